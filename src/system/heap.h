@@ -1,0 +1,38 @@
+// The system's own heap: one 64 KB arena, first fit, 6-byte headers kept in
+// the arena itself, free neighbours merged only on a free and after a first
+// walk that found nothing. Everything a program allocates is thrown away as a
+// whole by heap_reset when the program is left, so programs never free what
+// they keep for their whole run.
+#pragma once
+
+#include <cstdint>
+
+// Size of the arena segment; headers and data live in bytes 0 to 64505,
+// the end marker's header at 64506.
+constexpr uint32_t kHeapSegmentSize = 65536;
+constexpr uint32_t kHeapEndMarker = 64506;
+constexpr uint16_t kHeapLargestBlock = 64488;
+
+// At least size bytes, not cleared; nullptr when no block fits.
+void* heap_alloc(uint16_t size);
+
+// Frees a block returned by heap_alloc; freeing a free block is fatal
+// ("Allocation Error."). Returns 0.
+int16_t heap_free(void* pointer);
+
+// Data size of an allocated block, 0 for a block that is not in use.
+uint16_t heap_size(const void* pointer);
+
+// Forgets every block, empties window entries 1 to 9 and sets the window
+// level to 0 (their save buffers lived in the heap).
+void heap_reset();
+
+// The common reaction to a null from heap_alloc: the "Out Of Memory" message
+// and the orderly end of the process.
+[[noreturn]] void out_of_memory(int16_t context, int32_t size);
+
+// Compact references: tables that live in the heap keep 32-bit arena offsets
+// where a native pointer would double their size. Offset 0 is never a data
+// address (the first header is there), so it serves as "none".
+uint32_t heap_offset(const void* pointer);
+void* heap_pointer(uint32_t offset);

@@ -1,0 +1,96 @@
+// Screen and keyboard: every screen write and key read of the system.
+// A station is a terminal driven with the sequences of its station record
+// (method 0), or one of the direct methods (1 monochrome, 2 colour, 3 BIOS)
+// that write an emulated 80 x 25 cell buffer which is sent to the terminal
+// before each key read. Above the plain screen sits a stack of up to nine
+// windows; output is recorded cell by cell into the current window's save
+// buffer while the recording counter is above 0.
+#pragma once
+
+#include <cstdint>
+
+#include "system/format.h"
+
+constexpr int kScreenRows = 25;
+constexpr int kScreenColumns = 80;
+constexpr int kMessageRow = 23;
+constexpr int kWindowLevels = 10;
+constexpr int kFullScreenSaveSize = 3840;
+constexpr int kConsoleBufferSize = 80;
+
+// Attribute flag bits.
+constexpr int16_t kAttrNormal = 0;
+
+struct WindowEntry {
+  int16_t cursor_row = 0;     // inside the window
+  int16_t cursor_column = 0;
+  int16_t top = 0;            // on the screen
+  int16_t left = 0;
+  int16_t last_row = 0;       // highest row index inside the window
+  int16_t last_column = 0;
+  uint16_t save_size = 0;     // bytes; 0: no save buffer yet
+  uint16_t* save = nullptr;   // recorded cells: character << 8 | attribute flags
+};
+
+struct ScreenState {
+  int16_t cursor_row = 0;     // direct methods
+  int16_t cursor_column = 0;
+  uint16_t cell_attribute = 0;  // video attribute of the current flags, in the high byte
+  int16_t attribute_flags = 0;
+  uint8_t video_attributes[7] = {};
+  char console_buffer[kConsoleBufferSize] = {};
+  int16_t console_count = 0;
+  uint8_t key_pushback = 0;   // 0 none, 0xFF a zero key, else the key
+  int16_t window_level = 0;
+  int16_t window_counter = 0;
+  int16_t recording = 0;      // characters are recorded while above 0
+  WindowEntry windows[kWindowLevels];
+  uint16_t full_screen_save[kFullScreenSaveSize / 2] = {};
+  uint16_t video_memory[kScreenRows * kScreenColumns] = {};  // the emulated adapter
+};
+
+ScreenState& screen_state();
+
+// The screen-access method in effect: 0 unless the configuration is loaded
+// and selects a direct method.
+int screen_method();
+
+int16_t put_char(int ch);
+int16_t flush_console();
+// mode < 0 looks ahead without waiting (0: none); 0 waits; > 0 waits and echoes.
+int16_t get_key(int16_t mode);
+// Waits at most milliseconds for a key; -1 when none came. The line editor
+// uses it after the first byte of a multi-byte key sequence.
+int16_t get_key_timed(int16_t milliseconds);
+int16_t move_cursor(int16_t row, int16_t column);
+int16_t set_attribute(int16_t flags);
+int16_t use_attribute(int16_t flags);
+int16_t clear_line(int16_t row);
+int16_t redraw_region(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t flags);
+
+int16_t print_at_args(int16_t row, int16_t column, int16_t flags, const char* format, FormatArgs args);
+template <class... A>
+int16_t print_at(int16_t row, int16_t column, int16_t flags, const char* format, const A&... args) {
+  const FormatArg values[] = {FormatArg(args)..., FormatArg()};
+  return print_at_args(row, column, flags, format, FormatArgs{values, static_cast<int>(sizeof...(A))});
+}
+
+// The format sink that writes through put_char.
+void put_char_sink(int ch, void* context);
+
+// Window stack upkeep: setup_station and release_station reset it, and
+// heap_reset empties entries 1 to 9 (their save buffers lived in the heap).
+void reset_window_stack();
+void clear_upper_windows();
+
+// Screen primitives of the direct methods.
+void screen_set_cursor(int16_t row, int16_t column);
+void screen_scroll_up();
+void screen_clear(uint16_t attribute_word);
+void screen_bell();
+int16_t adapter_present(uint16_t segment);
+
+// The three cell writers (row, column, cell: character low byte, attribute high).
+void write_cell_monochrome(uint8_t row, uint8_t column, uint16_t cell);
+void write_cell_colour(uint8_t row, uint8_t column, uint16_t cell);
+void write_cell_bios(uint8_t row, uint8_t column, uint16_t cell);

@@ -1,0 +1,25 @@
+#include "system/station_config.h"
+
+namespace {
+StationConfig g_station_config;
+}
+
+StationConfig& station_config() { return g_station_config; }
+
+const char* station_text(int offset) {
+  // Every text field is 25 bytes or less and the record ends in unused
+  // bytes, but a record from disk need not hold its terminators: keep the
+  // last byte of the area a zero so a text never runs off the end.
+  g_station_config.record[kStationRecordLength - 1] = 0;
+  return reinterpret_cast<const char*>(g_station_config.record + offset);
+}
+
+const char* station_attribute_sequence(int n) {
+  return station_text(station::kAttributes + n * kStationTextWidth);
+}
+
+const char* station_key_sequence(int k) {
+  return station_text(station::kKeySequences + k * kStationTextWidth);
+}
+
+uint8_t station_byte(int offset) { return g_station_config.record[offset]; }
