@@ -76,3 +76,10 @@ int16_t sys_call(int16_t operation, SysCallArgs& args);
 
 // Releases every lock held through the own lock routine.
 void release_all_locks();
+
+// The own lock routine names each lock after the file it is on: module
+// code, company code and file number of the handle's entry in the
+// open-file table. Record files tell the service table those three when
+// they enter a file in the open-file table, and forget them on close.
+void sys_set_handle_label(int16_t handle, const char* module_code, const char* company_code,
+                          int16_t file_number);
