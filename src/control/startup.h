@@ -10,6 +10,7 @@ struct StartupState {
   int16_t open_handle_limit = 20;
   int16_t station_set_up = 0;
   int16_t terminal_number = 0;
+  int16_t exit_in_progress = 0;  // fatal_exit has begun
 };
 
 StartupState& startup_state();

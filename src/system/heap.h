@@ -13,11 +13,14 @@ constexpr uint32_t kHeapSegmentSize = 65536;
 constexpr uint32_t kHeapEndMarker = 64506;
 constexpr uint16_t kHeapLargestBlock = 64488;
 
-// At least size bytes, not cleared; nullptr when no block fits.
+// At least size bytes, not cleared; nullptr when no block fits. Headers lie
+// at multiples of 6, so a block's address is only 2-byte aligned: keep what
+// lives in a block to members of at most 16 bits, or use the byte helpers.
 void* heap_alloc(uint16_t size);
 
-// Frees a block returned by heap_alloc; freeing a free block is fatal
-// ("Allocation Error."). Returns 0.
+// Frees a block returned by heap_alloc; freeing a free block, or anything
+// that is not a block, is fatal ("Allocation Error."). nullptr is ignored.
+// Returns 0.
 int16_t heap_free(void* pointer);
 
 // Data size of an allocated block, 0 for a block that is not in use.

@@ -47,6 +47,12 @@ struct ScreenState {
   WindowEntry windows[kWindowLevels];
   uint16_t full_screen_save[kFullScreenSaveSize / 2] = {};
   uint16_t video_memory[kScreenRows * kScreenColumns] = {};  // the emulated adapter
+  // The emulated hardware cursor of the direct methods.
+  int16_t hardware_row = 0;
+  int16_t hardware_column = 0;
+  // What the terminal shows of the emulated adapter, so that only changed
+  // cells are sent (0: nothing sent yet).
+  uint16_t shown_cells[kScreenRows * kScreenColumns] = {};
 };
 
 ScreenState& screen_state();
@@ -55,9 +61,26 @@ ScreenState& screen_state();
 // and selects a direct method.
 int screen_method();
 
+// The method a station's requested screen-access byte gives on this machine
+// (0 stays 0; 1 monochrome memory first; 2 colour memory first; else BIOS),
+// probed with adapter_present.
+uint8_t choose_screen_method(uint8_t requested);
+// The screen state a freshly loaded station configuration starts with: the
+// video attribute table from the first bytes of the seven attribute
+// sequences, cursor at 0, 0, current cell attribute the normal attribute.
+void start_station_screen();
+
+// Sends the cells of the emulated adapter that changed since the last call
+// to the terminal and puts the terminal's cursor at the hardware cursor.
+// Key reads and flush_console do this; nothing happens on method 0.
+void send_changed_cells();
+
 int16_t put_char(int ch);
 int16_t flush_console();
 // mode < 0 looks ahead without waiting (0: none); 0 waits; > 0 waits and echoes.
+// A key seen by a look-ahead is kept and given by the next read. When the
+// terminal has no more input (hung up, or the pipe of keys ended) a waiting
+// read can never end: the station then ends as on a hang-up signal.
 int16_t get_key(int16_t mode);
 // Waits at most milliseconds for a key; -1 when none came. The line editor
 // uses it after the first byte of a multi-byte key sequence.

@@ -74,6 +74,10 @@ struct SysCallArgs {
 };
 int16_t sys_call(int16_t operation, SysCallArgs& args);
 
+// Runs check_system when the system-check flag is still 0; every entry of
+// the table starts with it.
+void ensure_system_checked();
+
 // Releases every lock held through the own lock routine.
 void release_all_locks();
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 class TerminalDevice {
  public:
@@ -15,7 +17,8 @@ class TerminalDevice {
   // looks; otherwise waits at most that long. -1 when no byte came, and
   // also at end of input.
   virtual int read_byte(int timeout_ms) = 0;
-  // Puts the device back as it was found (terminal modes).
+  // Puts the device back as it was found (terminal modes). The standard
+  // device takes its raw mode again at the next key read.
   virtual void restore() {}
 };
 
@@ -26,3 +29,17 @@ TerminalDevice& terminal_device();
 void install_terminal_device(TerminalDevice* device);
 // Restores the standard device's terminal modes; used on every way out.
 void restore_terminal();
+
+// Code page 437 on a UTF-8 terminal. The station record and the data files
+// hold line-drawing and accented characters of the DOS code page; a terminal
+// whose locale is UTF-8 is sent their UTF-8 forms instead.
+//
+// The UTF-8 form of one byte (bytes below 128 are themselves): writes 1 to 3
+// bytes to out and returns the count.
+int cp437_to_utf8(uint8_t byte, char out[4]);
+// True when the locale the variables name is UTF-8: the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty decides (nullptr: unset).
+bool locale_is_utf8(const char* lc_all, const char* lc_ctype, const char* lang);
+// The bytes the standard device sends for the given output: unchanged, or
+// with every byte of 128 and above in its UTF-8 form.
+std::string encode_terminal_output(const char* bytes, size_t count, bool utf8);

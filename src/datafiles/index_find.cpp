@@ -1,0 +1,101 @@
+// The search of a key index. It costs the lock, the header, one node read
+// per level and the unlock.
+#include <cstring>
+
+#include "datafiles/index_internal.h"
+#include "datafiles/record_file.h"
+#include "datafiles/record_wait.h"
+#include "system/bytes.h"
+
+namespace {
+constexpr int16_t kSiteFindKey = 52;
+}
+
+int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, int16_t handle) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr) return -status::kBadHandle;
+  const uint16_t node_length = entry->record_length;
+  const int16_t lock = lock_record_waiting(0, handle);
+  if (lock != 0) return -lock;
+  uint8_t header_bytes[index_header::kSize];
+  int16_t result = sys_read(header_bytes, 0, index_header::kSize, handle);
+  if (result != 0) {
+    unlock_record(0, handle);
+    return -result;
+  }
+  const IndexHeader header = decode_index_header(header_bytes);
+  const bool usable = index_header_usable(header, node_length);
+  const int key_length = usable ? header.key_length : 0;
+
+  // The caller's buffer beyond the prefix reads as zeros.
+  size_t prefix = prefix_length < 0 ? 0 : static_cast<size_t>(prefix_length);
+  if (usable && prefix > static_cast<size_t>(key_length)) prefix = static_cast<size_t>(key_length);
+  if (prefix > key.size()) prefix = key.size();
+  const size_t clear_end = usable && static_cast<size_t>(key_length) < key.size()
+                               ? static_cast<size_t>(key_length)
+                               : key.size();
+  if (clear_end > prefix) std::memset(key.data() + prefix, 0, clear_end - prefix);
+
+  if (usable && header.height == 0) {
+    unlock_record(0, handle);
+    return -record_status::kKeyNotFound;
+  }
+  if (!usable || header.damage_mark == kIndexDamaged || header.root < 1) {
+    unlock_record(0, handle);
+    return -record_status::kIndexDamaged;
+  }
+
+  // One block: the node, the search key, the result.
+  IndexBuffers buffers(1, node_length + 2u * static_cast<uint32_t>(key_length), kSiteFindKey);
+  uint8_t* node_bytes = buffers[0];
+  uint8_t* search = node_bytes + node_length;
+  uint8_t* found = search + key_length;
+  std::memcpy(search, key.data(),
+              key.size() < static_cast<size_t>(key_length) ? key.size() : key_length);
+  const bool known_mode = mode == kFindAtOrAfter || mode == kFindAfter || mode == kFindBefore;
+
+  NodeImage node(node_bytes, key_length);
+  int32_t number = header.root;
+  for (int level = 0; known_mode && level < header.height && number != 0; ++level) {
+    if (number < 1 || number > header.capacity) {
+      unlock_record(0, handle);
+      return -record_status::kIndexDamaged;
+    }
+    result = sys_read(node_bytes, number, node_length, handle);
+    if (result != 0) {
+      unlock_record(0, handle);
+      return -result;
+    }
+    int n = node.count();
+    if (n > header.max_keys) n = header.max_keys;
+    int child = 0;
+    if (mode == kFindBefore) {
+      // The last key less than the search key is left of the first key not less.
+      const int i = keys_less_than(node, n, search, key_length);
+      if (i > 0) std::memcpy(found, node.key(i), key_length);
+      child = i;
+    } else if (mode == kFindAtOrAfter) {
+      const int i = keys_less_than(node, n, search, key_length);
+      if (i < n) {
+        std::memcpy(found, node.key(i + 1), key_length);
+        if (compare_keys(node.key(i + 1), search, key_length) == 0) break;
+      }
+      child = i;
+    } else {
+      const int i = keys_not_greater(node, n, search, key_length);
+      if (i < n) std::memcpy(found, node.key(i + 1), key_length);
+      child = i;
+    }
+    number = node.child(child);
+  }
+  unlock_record(0, handle);
+
+  int32_t record = get_be32s(found + key_length - 4);
+  // Nothing found leaves the result at zeros, record number 0.
+  if (record < 1 || (mode == kFindAtOrAfter && std::memcmp(found, search, prefix) != 0)) {
+    record = -record_status::kKeyNotFound;
+  }
+  std::memcpy(key.data(), found,
+              key.size() < static_cast<size_t>(key_length) ? key.size() : key_length);
+  return record;
+}

@@ -1,0 +1,192 @@
+// Insertion of a key value into a key index. A full node first tries to
+// pass one key through its parent to a neighbour with room (the left one
+// first), which changes nothing above the parent; only when both are full
+// is it split, and the split may climb to a new root.
+#include <cstring>
+
+#include "datafiles/index_internal.h"
+#include "datafiles/record_file.h"
+#include "forms/messages.h"
+#include "system/bytes.h"
+
+namespace {
+
+// The path of one descent: per level the node, the position of the child
+// taken (keys less than the new key), and the neighbours of that level's
+// node under the same parent (0: none).
+struct InsertPath {
+  int32_t node[kMaxIndexLevels + 1] = {};
+  int position[kMaxIndexLevels + 1] = {};
+  int32_t left[kMaxIndexLevels + 1] = {};
+  int32_t right[kMaxIndexLevels + 1] = {};
+};
+
+int16_t show_insert_failure(int16_t handle, int16_t code) {
+  char name[16];
+  record_file_name(handle, name, sizeof name);
+  return report_message(kSiteInsertKey, code, name);
+}
+
+bool node_number_valid(const IndexHeader& header, int32_t node) {
+  return node >= 1 && node <= header.capacity;
+}
+
+// The node's first key goes up into the parent, the separator down to the
+// end of the left neighbour.
+void pass_left(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
+  const int s = sibling.count();
+  std::memcpy(sibling.key(s + 1), parent.key(q), key_length);
+  sibling.set_child(s + 1, node.child(0));
+  sibling.set_count(s + 1);
+  std::memcpy(parent.key(q), node.key(1), key_length);
+  node.set_child(0, node.child(1));
+  node.remove_entry(1);
+}
+
+// The node's last key goes up into the parent, the separator down to the
+// front of the right neighbour.
+void pass_right(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
+  const int s = sibling.count();
+  const int n = node.count();
+  std::memmove(sibling.entry(2), sibling.entry(1), static_cast<size_t>(s * sibling.entry_size()));
+  std::memcpy(sibling.key(1), parent.key(q + 1), key_length);
+  sibling.set_child(1, sibling.child(0));
+  sibling.set_child(0, node.child(n));
+  sibling.set_count(s + 1);
+  std::memcpy(parent.key(q + 1), node.key(n), key_length);
+  node.remove_entry(n);
+}
+
+}  // namespace
+
+int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
+  IndexUpdate update;
+  int16_t result = begin_index_update(handle, &update);
+  if (result != 0) return show_insert_failure(handle, result);
+  IndexHeader& header = update.header;
+  if (header.damage_mark == kIndexDamaged) {
+    unlock_record(0, handle);
+    return record_status::kIndexDamaged;
+  }
+  if (!index_header_usable(header, update.node_length)) {
+    return finish_index_update(&update, record_status::kIndexDamaged, kSiteInsertKey);
+  }
+  const int key_length = header.key_length;
+  const int max_keys = header.max_keys;
+  if (key.size() != static_cast<size_t>(key_length)) {
+    // A key of another length cannot be this index's; nothing was touched.
+    unlock_record(0, handle);
+    return show_insert_failure(handle, record_status::kNoFieldEntry);
+  }
+  const uint32_t work_size = update.node_length + 2u * key_length + 8u;
+  IndexBuffers buffers(4, work_size, kSiteInsertKey);
+  NodeImage node(buffers[0], key_length);
+  NodeImage sibling(buffers[1], key_length);
+  NodeImage parent(buffers[2], key_length);
+  uint8_t* entry = buffers[3];
+  std::memcpy(entry, key.data(), key_length);
+  put_be32(entry + key_length, 0);
+
+  InsertPath path;
+  int32_t number = header.root;
+  for (int level = 1; level <= header.height; ++level) {
+    if (!node_number_valid(header, number)) {
+      return finish_index_update(&update, record_status::kIndexDamaged, kSiteInsertKey);
+    }
+    path.node[level] = number;
+    result = read_node(update, number, node.bytes());
+    if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+    const int n = node.count();
+    const int p = keys_less_than(node, n, key.data(), key_length);
+    path.position[level] = p;
+    if (level < kMaxIndexLevels) {
+      path.left[level + 1] = p > 0 ? node.child(p - 1) : 0;
+      path.right[level + 1] = p < n ? node.child(p + 1) : 0;
+    }
+    number = node.child(p);
+  }
+
+  // The leaf's image is in the node buffer; higher levels are read again
+  // when a split climbs to them.
+  int level = header.height;
+  for (; level >= 1; --level) {
+    if (level < header.height) {
+      result = read_node(update, path.node[level], node.bytes());
+      if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+    }
+    node.insert_entry(path.position[level] + 1, entry);
+    if (node.count() <= max_keys) {
+      result = write_node(update, path.node[level], node.bytes());
+      return finish_index_update(&update, result, kSiteInsertKey);
+    }
+
+    if (level > 1) {
+      int32_t neighbour = 0;
+      bool to_left = false;
+      for (const bool left : {true, false}) {
+        const int32_t candidate = left ? path.left[level] : path.right[level];
+        if (candidate == 0) continue;
+        if (!node_number_valid(header, candidate)) {
+          return finish_index_update(&update, record_status::kIndexDamaged, kSiteInsertKey);
+        }
+        result = read_node(update, candidate, sibling.bytes());
+        if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+        if (sibling.count() < max_keys) {
+          neighbour = candidate;
+          to_left = left;
+          break;
+        }
+      }
+      if (neighbour != 0) {
+        result = read_node(update, path.node[level - 1], parent.bytes());
+        if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+        const int q = path.position[level - 1];
+        if (to_left) {
+          pass_left(node, sibling, parent, q, key_length);
+        } else {
+          pass_right(node, sibling, parent, q, key_length);
+        }
+        result = write_node(update, path.node[level - 1], parent.bytes());
+        if (result == 0) result = write_node(update, path.node[level], node.bytes());
+        if (result == 0) result = write_node(update, neighbour, sibling.bytes());
+        return finish_index_update(&update, result, kSiteInsertKey);
+      }
+    }
+
+    // Split: the node keeps keys 1 to h, key h + 1 goes up with the new
+    // node as its right child, the new node takes the rest.
+    int32_t fresh_number = 0;
+    result = allocate_node(&update, &fresh_number);
+    if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+    const int count = node.count();
+    const int h = (max_keys + 1) / 2;
+    NodeImage& fresh = sibling;
+    std::memset(fresh.bytes(), 0, work_size);
+    fresh.set_child(0, node.child(h + 1));
+    std::memcpy(fresh.entry(1), node.entry(h + 2),
+                static_cast<size_t>((count - h - 1) * node.entry_size()));
+    fresh.set_count(count - h - 1);
+    std::memcpy(entry, node.key(h + 1), key_length);
+    put_be32(entry + key_length, static_cast<uint32_t>(fresh_number));
+    node.set_count(h);
+    node.clear_after(h, static_cast<int>(work_size));
+    result = write_node(update, path.node[level], node.bytes());
+    if (result == 0) result = write_node(update, fresh_number, fresh.bytes());
+    if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+  }
+
+  // The root was split, or the index was empty: a new root of one key.
+  int32_t root = 0;
+  result = allocate_node(&update, &root);
+  if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+  std::memset(node.bytes(), 0, work_size);
+  node.set_child(0, header.root);
+  std::memcpy(node.entry(1), entry, node.entry_size());
+  node.set_count(1);
+  result = write_node(update, root, node.bytes());
+  if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+  header.root = root;
+  header.height += 1;
+  if (header.height > header.max_height) result = record_status::kIndexDamaged;
+  return finish_index_update(&update, result, kSiteInsertKey);
+}

@@ -1,0 +1,102 @@
+// Shared pieces of the key index routines: the header under the record-0
+// lock, node images in work buffers, node allocation and the finish of an
+// update with its damage mark.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "datafiles/key_index.h"
+
+// Deeper trees than this cannot be built from 32-bit node numbers with at
+// least two keys per node; a header that says otherwise is broken.
+constexpr int kMaxIndexLevels = 40;
+
+// A node image in a work buffer. Key i (1 to n) and child i (0 to n) sit at
+// fixed places; an entry is a key followed by the child to its right.
+class NodeImage {
+ public:
+  NodeImage() = default;
+  NodeImage(uint8_t* bytes, int key_length) : bytes_(bytes), key_length_(key_length) {}
+
+  uint8_t* bytes() const { return bytes_; }
+  int count() const;
+  void set_count(int n);
+  uint8_t* key(int i) const { return bytes_ + node_key_offset(i, key_length_); }
+  uint8_t* entry(int i) const { return key(i); }
+  int32_t child(int i) const;
+  void set_child(int i, int32_t node);
+  int entry_size() const { return key_length_ + 4; }
+
+  // Puts entry (key and right child, entry_size() bytes) at position i,
+  // moving entries i to n right by one. Count + 1.
+  void insert_entry(int i, const uint8_t* entry_bytes);
+  // Takes out entry i (key i and child i), moving the later entries left;
+  // the freed place is cleared. Count - 1.
+  void remove_entry(int i);
+  // Clears everything after entry n up to length bytes.
+  void clear_after(int n, int length);
+
+ private:
+  uint8_t* bytes_ = nullptr;
+  int key_length_ = 0;
+};
+
+inline int compare_keys(const uint8_t* a, const uint8_t* b, int key_length) {
+  return std::memcmp(a, b, static_cast<size_t>(key_length));
+}
+
+// Number of keys among 1 to n that are less than key (equal keys count as
+// not less): the position of the child to descend into before them.
+int keys_less_than(const NodeImage& node, int n, const uint8_t* key, int key_length);
+// Number of keys among 1 to n that are not greater than key.
+int keys_not_greater(const NodeImage& node, int n, const uint8_t* key, int key_length);
+
+// One update of an index: the header read under the record-0 lock, and
+// whether it has to be written back.
+struct IndexUpdate {
+  int16_t handle = -1;
+  uint16_t node_length = 0;
+  uint8_t header_bytes[index_header::kSize] = {};
+  IndexHeader header;
+  bool header_changed = false;
+};
+
+// The index header is sound enough to be walked: key length, maximum keys
+// and node length fit together, root and height are in range.
+bool index_header_usable(const IndexHeader& header, uint16_t node_length);
+
+// Locks record 0 of the index, waiting while another station holds it, and
+// reads the header. Returns 0 or the code (the lock is released again on a
+// read failure).
+int16_t begin_index_update(int16_t handle, IndexUpdate* update);
+
+// Reads node into buffer (node_length bytes); a count above M reads as M.
+int16_t read_node(const IndexUpdate& update, int32_t node, uint8_t* buffer);
+int16_t write_node(const IndexUpdate& update, int32_t node, const uint8_t* buffer);
+// Writes a node of 0xFF bytes: the node is free again.
+int16_t free_node(const IndexUpdate& update, int32_t node, uint8_t* buffer);
+
+// Finds a free node (not locked: the record-0 lock covers the index) and
+// counts it in use. Returns 0 or 31.
+int16_t allocate_node(IndexUpdate* update, int32_t* node);
+
+// Ends an update: a status above 0 other than 33 is shown with site and
+// marks the index damaged, a changed header is written back, record 0 is
+// released. Returns status (or the header write's code when status was 0).
+int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site);
+
+// Work buffers of one call, taken from the system heap and given back at
+// the end. Running out of heap is fatal.
+class IndexBuffers {
+ public:
+  IndexBuffers(int count, uint32_t size, int16_t site);
+  ~IndexBuffers();
+  IndexBuffers(const IndexBuffers&) = delete;
+  IndexBuffers& operator=(const IndexBuffers&) = delete;
+  uint8_t* operator[](int i) const { return block_ + static_cast<size_t>(i) * size_; }
+
+ private:
+  uint8_t* block_ = nullptr;
+  uint32_t size_ = 0;
+};

@@ -1,0 +1,49 @@
+// Building a key value from a data record's fields.
+#include <cstring>
+
+#include "datafiles/key_index.h"
+#include "datafiles/record_file.h"
+#include "forms/messages.h"
+#include "system/bytes.h"
+
+namespace {
+int16_t key_error(int16_t data_handle) {
+  char name[16];
+  record_file_name(data_handle, name, sizeof name);
+  return report_message(kSiteMakeKey, record_status::kNoFieldEntry, name);
+}
+}  // namespace
+
+int16_t make_key(std::span<uint8_t> key, int32_t record_number, int16_t data_handle,
+                 int16_t index_handle, int16_t* key_length) {
+  *key_length = 0;
+  const bool old_values = record_number < 0;
+  const uint32_t number = old_values ? 0u - static_cast<uint32_t>(record_number)
+                                     : static_cast<uint32_t>(record_number);
+  const OpenFileEntry* data = open_file_entry(data_handle);
+  const OpenFileEntry* index = open_file_entry(index_handle);
+  if (data == nullptr || index == nullptr) return key_error(data_handle);
+  FieldEntry* key_field = field_entry_in_list(field_list(*index), kControlRecordType, 0);
+  if (key_field == nullptr) return key_error(data_handle);
+  FieldEntry* data_fields = field_list(*data);
+  size_t length = 0;
+  for (; !is_end_entry(*key_field); ++key_field) {
+    if (key_field->record_type != kControlRecordType) continue;
+    const FieldEntry* field =
+        field_entry_in_list(data_fields, kDataRecordType, key_field->field_number);
+    if (field == nullptr) return key_error(data_handle);
+    // Primary-key fields never change, so they come from the record buffer
+    // even for the old key; so does a field that keeps no old value.
+    const uint8_t* source = field_bytes(*field);
+    if (old_values && field->changed != kChangedPrimary && field_old_value(*field) != nullptr) {
+      source = field_old_value(*field);
+    }
+    if (source == nullptr || length + field->length + 4 > key.size()) return key_error(data_handle);
+    std::memcpy(key.data() + length, source, field->length);
+    length += field->length;
+  }
+  if (length + 4 > key.size()) return key_error(data_handle);
+  put_be32(key.data() + length, number);
+  *key_length = static_cast<int16_t>(length + 4);
+  return 0;
+}

@@ -1,0 +1,196 @@
+// Index header, node images, node allocation and the frame of every index
+// update.
+#include <cstring>
+
+#include "datafiles/index_internal.h"
+#include "datafiles/record_file.h"
+#include "datafiles/record_wait.h"
+#include "forms/messages.h"
+#include "system/bytes.h"
+#include "system/heap.h"
+
+IndexHeader decode_index_header(const uint8_t* bytes) {
+  IndexHeader header;
+  header.next_free = get_be32s(bytes + index_header::kNextFree);
+  header.nodes_in_use = get_be32s(bytes + index_header::kNodesInUse);
+  header.capacity = get_be32s(bytes + index_header::kCapacity);
+  header.unused = get_be32s(bytes + index_header::kUnused);
+  header.root = get_be32s(bytes + index_header::kRoot);
+  header.height = get_be16s(bytes + index_header::kHeight);
+  header.key_length = get_be16s(bytes + index_header::kKeyLength);
+  header.max_keys = get_be16s(bytes + index_header::kMaxKeys);
+  header.max_height = get_be16s(bytes + index_header::kMaxHeight);
+  header.damage_mark = static_cast<char>(bytes[index_header::kDamageMark]);
+  return header;
+}
+
+void encode_index_header(const IndexHeader& header, uint8_t* bytes) {
+  put_be32(bytes + index_header::kNextFree, static_cast<uint32_t>(header.next_free));
+  put_be32(bytes + index_header::kNodesInUse, static_cast<uint32_t>(header.nodes_in_use));
+  put_be32(bytes + index_header::kCapacity, static_cast<uint32_t>(header.capacity));
+  put_be32(bytes + index_header::kUnused, static_cast<uint32_t>(header.unused));
+  put_be32(bytes + index_header::kRoot, static_cast<uint32_t>(header.root));
+  put_be16(bytes + index_header::kHeight, static_cast<uint16_t>(header.height));
+  put_be16(bytes + index_header::kKeyLength, static_cast<uint16_t>(header.key_length));
+  put_be16(bytes + index_header::kMaxKeys, static_cast<uint16_t>(header.max_keys));
+  put_be16(bytes + index_header::kMaxHeight, static_cast<uint16_t>(header.max_height));
+  bytes[index_header::kDamageMark] = static_cast<uint8_t>(header.damage_mark);
+}
+
+int NodeImage::count() const { return get_be16(bytes_ + index_node::kCount); }
+
+void NodeImage::set_count(int n) { put_be16(bytes_ + index_node::kCount, static_cast<uint16_t>(n)); }
+
+int32_t NodeImage::child(int i) const {
+  return get_be32s(bytes_ + node_child_offset(i, key_length_));
+}
+
+void NodeImage::set_child(int i, int32_t node) {
+  put_be32(bytes_ + node_child_offset(i, key_length_), static_cast<uint32_t>(node));
+}
+
+void NodeImage::insert_entry(int i, const uint8_t* entry_bytes) {
+  const int n = count();
+  const int size = entry_size();
+  std::memmove(entry(i + 1), entry(i), static_cast<size_t>((n - i + 1) * size));
+  std::memcpy(entry(i), entry_bytes, static_cast<size_t>(size));
+  set_count(n + 1);
+}
+
+void NodeImage::remove_entry(int i) {
+  const int n = count();
+  const int size = entry_size();
+  std::memmove(entry(i), entry(i + 1), static_cast<size_t>((n - i) * size));
+  std::memset(entry(n), 0, static_cast<size_t>(size));
+  set_count(n - 1);
+}
+
+void NodeImage::clear_after(int n, int length) {
+  const int from = node_key_offset(n + 1, key_length_);
+  if (from < length) std::memset(bytes_ + from, 0, static_cast<size_t>(length - from));
+}
+
+int keys_less_than(const NodeImage& node, int n, const uint8_t* key, int key_length) {
+  int low = 0;
+  int high = n;
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (compare_keys(node.key(middle + 1), key, key_length) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+int keys_not_greater(const NodeImage& node, int n, const uint8_t* key, int key_length) {
+  int low = 0;
+  int high = n;
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    if (compare_keys(node.key(middle + 1), key, key_length) <= 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+bool index_header_usable(const IndexHeader& header, uint16_t node_length) {
+  if (header.key_length < 4 || header.max_keys < 2) return false;
+  if (node_length_for(header.max_keys, header.key_length) > node_length) return false;
+  if (header.height < 0 || header.height > kMaxIndexLevels) return false;
+  if (header.capacity < 0 || header.root < 0 || header.root > header.capacity) return false;
+  return true;
+}
+
+int16_t begin_index_update(int16_t handle, IndexUpdate* update) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr) return status::kBadHandle;
+  update->handle = handle;
+  update->node_length = entry->record_length;
+  update->header_changed = false;
+  int16_t result = lock_record_waiting(0, handle);
+  if (result != 0) return result;
+  result = sys_read(update->header_bytes, 0, index_header::kSize, handle);
+  if (result != 0) {
+    unlock_record(0, handle);
+    return result;
+  }
+  update->header = decode_index_header(update->header_bytes);
+  return 0;
+}
+
+int16_t read_node(const IndexUpdate& update, int32_t node, uint8_t* buffer) {
+  const int16_t result = sys_read(buffer, node, update.node_length, update.handle);
+  if (result != 0) return result;
+  // A count beyond the node's room would run the scans past its end.
+  NodeImage image(buffer, update.header.key_length);
+  if (image.count() > update.header.max_keys) image.set_count(update.header.max_keys);
+  return 0;
+}
+
+int16_t write_node(const IndexUpdate& update, int32_t node, const uint8_t* buffer) {
+  return sys_write(buffer, node, update.node_length, update.handle);
+}
+
+int16_t free_node(const IndexUpdate& update, int32_t node, uint8_t* buffer) {
+  std::memset(buffer, kDeletedByte, update.node_length);
+  return write_node(update, node, buffer);
+}
+
+int16_t allocate_node(IndexUpdate* update, int32_t* node) {
+  IndexHeader& header = update->header;
+  if (header.nodes_in_use >= header.capacity) return record_status::kFileFull;
+  int32_t start = header.next_free;
+  if (start < 1 || start > header.capacity) start = 1;
+  int32_t found = 0;
+  for (int32_t candidate = start; candidate <= header.capacity && found == 0; ++candidate) {
+    if (record_in_use(candidate, update->handle) == 0) found = candidate;
+  }
+  for (int32_t candidate = 1; candidate < start && found == 0; ++candidate) {
+    if (record_in_use(candidate, update->handle) == 0) found = candidate;
+  }
+  if (found == 0) return record_status::kFileFull;
+  header.next_free = found + 1;
+  header.nodes_in_use += 1;
+  update->header_changed = true;
+  *node = found;
+  return 0;
+}
+
+int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site) {
+  if (status > 0 && status != record_status::kKeyNotFound) {
+    char name[16];
+    record_file_name(update->handle, name, sizeof name);
+    report_message(site, status, name);
+    // Nodes may already have been rewritten: the index must be rebuilt.
+    update->header.damage_mark = kIndexDamaged;
+    update->header_changed = true;
+  }
+  if (update->header_changed) {
+    encode_index_header(update->header, update->header_bytes);
+    const int16_t result =
+        sys_write(update->header_bytes, 0, index_header::kSize, update->handle);
+    if (result != 0 && status == 0) {
+      char name[16];
+      record_file_name(update->handle, name, sizeof name);
+      report_message(site, result, name);
+      status = result;
+    }
+  }
+  unlock_record(0, update->handle);
+  return status;
+}
+
+IndexBuffers::IndexBuffers(int count, uint32_t size, int16_t site) : size_(size) {
+  const uint32_t total = static_cast<uint32_t>(count) * size;
+  if (total > kHeapLargestBlock) out_of_memory(site, static_cast<int32_t>(total));
+  block_ = static_cast<uint8_t*>(heap_alloc(static_cast<uint16_t>(total)));
+  if (block_ == nullptr) out_of_memory(site, static_cast<int32_t>(total));
+  std::memset(block_, 0, total);
+}
+
+IndexBuffers::~IndexBuffers() { heap_free(block_); }

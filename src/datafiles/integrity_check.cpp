@@ -1,0 +1,203 @@
+// Whole-file checks of record files and key indexes.
+#include "datafiles/integrity_check.h"
+
+#include <cstring>
+
+#include "datafiles/index_internal.h"
+#include "datafiles/record_header.h"
+#include "system/bytes.h"
+#include "system/format.h"
+#include "system/sys_call.h"
+
+namespace {
+
+template <class... A>
+void note(IntegrityReport& report, const char* format, const A&... args) {
+  char text[200];
+  format_to_buffer(text, format, args...);
+  report.findings.emplace_back(text);
+}
+
+struct TreeWalk {
+  int16_t handle = -1;
+  uint16_t node_length = 0;
+  IndexHeader header;
+  bool collect = false;
+  std::vector<bool> reached;
+  std::vector<uint8_t> previous;  // the last key met in tree order
+  bool have_previous = false;
+  int32_t nodes = 0;
+  IntegrityReport* report = nullptr;
+};
+
+// Visits a node and its subtree in key order.
+void walk_node(TreeWalk& walk, int32_t number, int depth) {
+  IntegrityReport& report = *walk.report;
+  const IndexHeader& header = walk.header;
+  if (number < 1 || number > header.capacity) {
+    note(report, "node %ld at depth %d is outside 1 to %ld", number, depth, header.capacity);
+    return;
+  }
+  if (walk.reached[static_cast<size_t>(number)]) {
+    note(report, "node %ld is reached twice", number);
+    return;
+  }
+  walk.reached[static_cast<size_t>(number)] = true;
+  walk.nodes += 1;
+  std::vector<uint8_t> bytes(walk.node_length);
+  const int16_t result = sys_read(bytes.data(), number, walk.node_length, walk.handle);
+  if (result != 0) {
+    note(report, "node %ld cannot be read (code %d)", number, result);
+    return;
+  }
+  const int key_length = header.key_length;
+  NodeImage node(bytes.data(), key_length);
+  int n = node.count();
+  const bool root = depth == 1;
+  const int half = header.max_keys / 2;
+  if (n > header.max_keys) {
+    note(report, "node %ld holds %d keys, more than %d", number, n, header.max_keys);
+    n = header.max_keys;
+  } else if (root && n < 1) {
+    note(report, "root node %ld holds no key", number);
+  } else if (!root && n < half) {
+    note(report, "node %ld holds %d keys, fewer than %d", number, n, half);
+  }
+  const bool leaf = depth == header.height;
+  for (int i = 0; i <= n; ++i) {
+    const int32_t child = node.child(i);
+    if (leaf && child != 0) {
+      note(report, "leaf node %ld has child %d = %ld", number, i, child);
+    } else if (!leaf && child == 0) {
+      note(report, "node %ld at depth %d of %d has no child %d", number, depth, header.height, i);
+    }
+  }
+  for (int i = 0; i <= n; ++i) {
+    if (!leaf && node.child(i) != 0) walk_node(walk, node.child(i), depth + 1);
+    if (i == n) break;
+    const uint8_t* key = node.key(i + 1);
+    if (walk.have_previous && compare_keys(walk.previous.data(), key, key_length) > 0) {
+      note(report, "key %d of node %ld is out of order", i + 1, number);
+    }
+    std::memcpy(walk.previous.data(), key, static_cast<size_t>(key_length));
+    walk.have_previous = true;
+    report.items += 1;
+    if (walk.collect) report.keys.emplace_back(key, key + key_length);
+  }
+}
+
+}  // namespace
+
+IntegrityReport check_record_file(int16_t handle, uint16_t record_length) {
+  IntegrityReport report;
+  if (record_length < record_header::kSize) {
+    note(report, "record length %u is shorter than the header", record_length);
+    return report;
+  }
+  uint8_t header_bytes[record_header::kSize];
+  int16_t result = sys_read(header_bytes, 0, record_header::kSize, handle);
+  if (result != 0) {
+    note(report, "header cannot be read (code %d)", result);
+    return report;
+  }
+  const RecordHeader header = decode_record_header(header_bytes);
+  if (header.capacity < 0) {
+    note(report, "capacity %ld is negative", header.capacity);
+    return report;
+  }
+  std::vector<uint8_t> record(record_length);
+  int32_t in_use = 0;
+  int32_t highest = 0;
+  int32_t first_free = 0;
+  int32_t missing = 0;
+  for (int32_t r = 1; r <= header.capacity; ++r) {
+    result = sys_read(record.data(), r, record_length, handle);
+    if (result != 0) {
+      missing = r;
+      note(report, "records %ld to %ld are missing from the file (code %d)", r, header.capacity,
+           result);
+      break;
+    }
+    if (is_deleted_marker(record.data(), record_length)) {
+      if (first_free == 0) first_free = r;
+      continue;
+    }
+    in_use += 1;
+    highest = r;
+  }
+  report.items = in_use;
+  if (missing == 0) {
+    if (header.records_in_use != in_use) {
+      note(report, "header counts %ld records in use, %ld hold data", header.records_in_use,
+           in_use);
+    }
+    if (header.highest_in_use != highest) {
+      note(report, "header names %ld as highest in use, the highest holding data is %ld",
+           header.highest_in_use, highest);
+    }
+  }
+  if (header.next_free < 1 || header.next_free > header.capacity + 1) {
+    note(report, "next free %ld lies outside 1 to %ld", header.next_free, header.capacity + 1);
+  } else if (first_free != 0 && first_free < header.next_free) {
+    note(report, "record %ld is free but lies below next free %ld", first_free, header.next_free);
+  }
+  return report;
+}
+
+IntegrityReport check_key_index(int16_t handle, uint16_t node_length, bool collect_keys) {
+  IntegrityReport report;
+  uint8_t header_bytes[index_header::kSize];
+  int16_t result = sys_read(header_bytes, 0, index_header::kSize, handle);
+  if (result != 0) {
+    note(report, "index header cannot be read (code %d)", result);
+    return report;
+  }
+  const IndexHeader header = decode_index_header(header_bytes);
+  if (header.damage_mark == kIndexDamaged) note(report, "index is marked damaged");
+  if (header.max_keys < 4 || header.max_keys % 2 != 0) {
+    note(report, "maximum keys %d is not even and at least 4", header.max_keys);
+  }
+  if (!index_header_usable(header, node_length)) {
+    note(report,
+         "header does not fit the nodes: key length %d, maximum keys %d, node length %u, "
+         "root %ld, height %d, capacity %ld",
+         header.key_length, header.max_keys, node_length, header.root, header.height,
+         header.capacity);
+    return report;
+  }
+  if (header.height > header.max_height) {
+    note(report, "height %d exceeds the maximum %d", header.height, header.max_height);
+  }
+  if ((header.root == 0) != (header.height == 0)) {
+    note(report, "root %ld does not agree with height %d", header.root, header.height);
+  }
+
+  TreeWalk walk;
+  walk.handle = handle;
+  walk.node_length = node_length;
+  walk.header = header;
+  walk.collect = collect_keys;
+  walk.reached.assign(static_cast<size_t>(header.capacity) + 1, false);
+  walk.previous.assign(static_cast<size_t>(header.key_length), 0);
+  walk.report = &report;
+  if (header.root != 0 && header.height > 0) walk_node(walk, header.root, 1);
+
+  if (walk.nodes != header.nodes_in_use) {
+    note(report, "header counts %ld nodes in use, %ld are reachable", header.nodes_in_use,
+         walk.nodes);
+  }
+  std::vector<uint8_t> bytes(node_length);
+  for (int32_t r = 1; r <= header.capacity; ++r) {
+    if (walk.reached[static_cast<size_t>(r)]) continue;
+    result = sys_read(bytes.data(), r, node_length, handle);
+    if (result != 0) {
+      note(report, "nodes %ld to %ld are missing from the file (code %d)", r, header.capacity,
+           result);
+      break;
+    }
+    if (!is_deleted_marker(bytes.data(), node_length)) {
+      note(report, "node %ld is neither reachable nor free", r);
+    }
+  }
+  return report;
+}

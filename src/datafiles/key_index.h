@@ -1,0 +1,126 @@
+// Key indexes: B-trees of key values, one index file per key of a data
+// file, and the binary search of record files kept in key order.
+//
+// An index file is a record file whose record length is the node length N.
+// Record 0 holds the 32-byte index header, records 1 to the capacity are the
+// nodes; a free node is 0xFF over its whole length. A key value is the
+// stored bytes of the key's fields followed by the data record's number
+// (4 bytes, big-endian), K bytes in all, compared as unsigned bytes; equal
+// field values are so ordered by record number.
+//
+// The lock on record 0 of the index file is its only lock: every search,
+// insertion and removal holds it from the header read to the end.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The index header (big-endian).
+namespace index_header {
+constexpr int kNextFree = 0;     // 4: where the search for a free node starts
+constexpr int kNodesInUse = 4;   // 4
+constexpr int kCapacity = 8;     // 4: highest node number
+constexpr int kUnused = 12;      // 4: the record header's highest-in-use place
+constexpr int kRoot = 16;        // 4: root node, 0 for an empty index
+constexpr int kHeight = 20;      // 2: levels from the root to the leaves, 0 empty
+constexpr int kKeyLength = 22;   // 2: K, record number included
+constexpr int kMaxKeys = 24;     // 2: M, even and at least 4
+constexpr int kMaxHeight = 26;   // 2
+constexpr int kDamageMark = 28;  // 1: 'Y' when an update failed part way
+constexpr int kSize = 32;
+}  // namespace index_header
+
+constexpr char kIndexDamaged = 'Y';
+
+struct IndexHeader {
+  int32_t next_free = 1;
+  int32_t nodes_in_use = 0;
+  int32_t capacity = 0;
+  int32_t unused = 0;
+  int32_t root = 0;
+  int16_t height = 0;
+  int16_t key_length = 0;
+  int16_t max_keys = 0;
+  int16_t max_height = 0;
+  char damage_mark = 0;
+};
+
+// bytes holds at least index_header::kSize bytes. Encoding keeps bytes 29
+// to 31 as they are.
+IndexHeader decode_index_header(const uint8_t* bytes);
+void encode_index_header(const IndexHeader& header, uint8_t* bytes);
+
+// A node: a 2-byte count, child 0, then n entries of key i and child i.
+namespace index_node {
+constexpr int kCount = 0;   // 2
+constexpr int kChild0 = 2;  // 4
+constexpr int kFirstKey = 6;
+}  // namespace index_node
+
+// Byte offset of key i (1 to n) and of child i (0 to n) in a node.
+constexpr int node_key_offset(int i, int key_length) { return 6 + (i - 1) * (key_length + 4); }
+constexpr int node_child_offset(int i, int key_length) { return 2 + i * (key_length + 4); }
+// Smallest node length that holds max_keys keys.
+constexpr int node_length_for(int max_keys, int key_length) {
+  return 6 + max_keys * (key_length + 4);
+}
+
+// The longest key value the key upkeep of record files builds.
+constexpr int kMaxKeyLength = 2048;
+
+// Sites of the index routines' messages.
+constexpr int16_t kSiteInsertKey = 2;
+constexpr int16_t kSiteDeleteKey = 36;
+constexpr int16_t kSiteMakeKey = 53;
+
+// Modes of find_key.
+constexpr int16_t kFindAtOrAfter = 0;  // first key at or after the prefix, same prefix
+constexpr int16_t kFindAfter = 1;      // first key greater than the given one
+constexpr int16_t kFindBefore = -1;    // last key less than the given one
+
+// Builds the key value of the index at index_handle from the record buffer
+// of the data file at data_handle: each key field's bytes, then the record
+// number big-endian. A negative record number takes the fields from their
+// old-value copies (fields flagged 'P' still from the record buffer) and
+// appends the absolute value. *key_length receives the bytes written.
+// Returns 0, or 35 (shown with site 53) when the index has no key fields, a
+// key field has no data-record entry in the data file, or the key does not
+// fit into key.
+int16_t make_key(std::span<uint8_t> key, int32_t record_number, int16_t data_handle,
+                 int16_t index_handle, int16_t* key_length);
+
+// Searches the index. Bytes prefix_length to K - 1 of the search key are
+// taken as 0 (and cleared in key); the key found, or whatever the search
+// last held (zeros when nothing), is copied back into key (K bytes, or as
+// many as key holds). Returns the record number of the key found (>= 1),
+// -33 not found or empty index, -32 damaged or no root, -c a read or lock
+// error c.
+int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, int16_t handle);
+
+// Inserts key value key (K bytes). Returns 0 or a code: 31 no free node,
+// 32 damaged (or found broken, or too high), 6/4/5/... service errors. Every
+// failure is shown (site 2), and one that may have left nodes rewritten
+// marks the index damaged.
+int16_t insert_key(std::span<const uint8_t> key, int16_t handle);
+
+// Removes key value key (K bytes). Returns 0, 33 when it is not in the index
+// (not shown, the index stays valid), 32 when the index is marked damaged,
+// or a service error (shown with site 36 and marked). key may be overwritten
+// with the successor that replaced it in an inner node.
+int16_t delete_key(std::span<uint8_t> key, int16_t handle);
+
+// Binary search of the sorted record file at handle over records first to
+// last: the record whose key_length bytes at key_offset equal search_key.
+// Free records are skipped upwards. Returns its number with the record left
+// in buffer; 0 when there is none (not_found_message shown with site); -c
+// for a read error c (shown with site).
+int32_t search_records(int32_t first, int32_t last, const uint8_t* search_key, int16_t key_length,
+                       uint8_t* buffer, uint16_t record_length, int16_t key_offset, int16_t handle,
+                       int16_t site, int16_t not_found_message);
+
+// As search_records, but steps back to the lowest-numbered record of the run
+// of equal keys (not below record 1) and leaves that record in buffer.
+int32_t search_first_record(int32_t first, int32_t last, const uint8_t* search_key,
+                            int16_t key_length, uint8_t* buffer, uint16_t record_length,
+                            int16_t key_offset, int16_t handle, int16_t site,
+                            int16_t not_found_message);

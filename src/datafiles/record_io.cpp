@@ -1,0 +1,362 @@
+// record_io: add, delete, get and put of records, with the upkeep of the
+// file's key indexes and of the old-value copies of its key fields.
+//
+// The lock on record 0 guards the header: add and delete hold it from the
+// header read to the header write. An added record stays locked until the
+// header names it, so the free-record scan of another station passes it by.
+#include <cstring>
+
+#include "datafiles/key_index.h"
+#include "datafiles/record_file.h"
+#include "datafiles/record_wait.h"
+#include "forms/messages.h"
+#include "system/pause.h"
+
+namespace {
+
+enum class KeyChange { Insert, Remove };
+
+// All keys of kind 'P' and 'S' (key upkeep with key number -1).
+constexpr int kAllKeys = -1;
+
+bool is_end_of_key_table(const KeyTableEntry& key) {
+  return key.index_file == 0 || key.index_file == 0xFF;
+}
+
+int16_t read_header(int16_t handle, RecordHeader* header) {
+  uint8_t bytes[record_header::kSize];
+  const int16_t result = sys_read(bytes, 0, record_header::kSize, handle);
+  if (result != 0) {
+    char name[16];
+    record_file_name(handle, name, sizeof name);
+    report_message(kSiteHeaderRead, result, name);
+    return result;
+  }
+  *header = decode_record_header(bytes);
+  return 0;
+}
+
+// Writes the header and, once it is on disk, releases record 0.
+int16_t write_header(int16_t handle, const RecordHeader& header) {
+  uint8_t bytes[record_header::kSize];
+  encode_record_header(header, bytes);
+  const int16_t result = sys_write(bytes, 0, record_header::kSize, handle);
+  if (result != 0) return report_file_error(result, handle);
+  unlock_record(0, handle);
+  return 0;
+}
+
+// After a get, add or put the disk holds what the record buffer holds: the
+// old values of the key fields become the current ones.
+void refresh_old_values(FieldEntry* list, int16_t record_type) {
+  if (list == nullptr) return;
+  for (FieldEntry* entry = list; !is_end_entry(*entry); ++entry) {
+    if (entry->record_type != record_type) continue;
+    if (entry->changed != kChangedYes && entry->changed != kChangedNo) continue;
+    entry->changed = kChangedNo;
+    uint8_t* old_value = field_old_value(*entry);
+    const uint8_t* bytes = field_bytes(*entry);
+    if (old_value != nullptr && bytes != nullptr) std::memcpy(old_value, bytes, entry->length);
+  }
+}
+
+// Inserts or removes the key values of record_number in the file's
+// indexes: key number >= 0 only that key, whatever its kind; kAllKeys the
+// keys of kind 'P' and 'S' in table order. old_values builds the key from
+// the old-value copies. The first failure ends the upkeep; *done (when
+// given) receives the number of table entries handled successfully before
+// it, so that an add can take back what it inserted.
+int16_t key_upkeep(int32_t record_number, int16_t handle, int key_number, KeyChange change,
+                   bool old_values, int* done = nullptr) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (done != nullptr) *done = 0;
+  if (entry == nullptr) return status::kBadHandle;
+  const int first = key_number >= 0 ? key_number : 0;
+  const int last = key_number >= 0 ? key_number : kKeyTableSize - 1;
+  for (int k = first; k <= last && k < kKeyTableSize; ++k) {
+    const KeyTableEntry& key = entry->keys[k];
+    if (is_end_of_key_table(key)) break;
+    if (key_number == kAllKeys && key.kind != kPrimaryKey && key.kind != kSecondaryKey) {
+      if (done != nullptr) *done = k + 1;
+      continue;
+    }
+    const int16_t index_handle =
+        find_open_file(entry->module_code, entry->company_code, key.index_file);
+    if (index_handle < 0) return report_file_error(record_status::kIndexNotOpen, handle);
+    uint8_t value[kMaxKeyLength];
+    int16_t length = 0;
+    int16_t result = make_key(value, old_values ? -record_number : record_number, handle,
+                              index_handle, &length);
+    if (result != 0) return result;
+    const auto key_value = std::span<uint8_t>(value, static_cast<size_t>(length));
+    result = change == KeyChange::Insert ? insert_key(key_value, index_handle)
+                                         : delete_key(key_value, index_handle);
+    if (result != 0) return result;
+    if (done != nullptr) *done = k + 1;
+  }
+  return 0;
+}
+
+// Takes back a failed add: the keys inserted for the first `done` table
+// entries are removed again and the record is marked free, so the file
+// holds exactly what its unchanged header says. Failures here are shown by
+// the routines themselves and change nothing more.
+void undo_add(int32_t record_number, int16_t handle, uint8_t* buffer, uint16_t length, int done) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  for (int k = 0; k < done && k < kKeyTableSize; ++k) {
+    const KeyTableEntry& key = entry->keys[k];
+    if (key.kind != kPrimaryKey && key.kind != kSecondaryKey) continue;
+    key_upkeep(record_number, handle, k, KeyChange::Remove, false);
+  }
+  uint8_t saved[kDeletedMarkerLength];
+  const size_t marked = length < kDeletedMarkerLength ? length : kDeletedMarkerLength;
+  std::memcpy(saved, buffer, marked);
+  put_deleted_marker(buffer, length);
+  sys_write(buffer, record_number, length, handle);
+  std::memcpy(buffer, saved, marked);
+}
+
+// Finds a free record for an add and leaves it locked. The scan runs from
+// next free to the capacity and wraps to 1 once; a free record that another
+// station holds locked renews the wrap, so the scan fails only after a whole
+// pass that saw no free record at all.
+int16_t find_free_record(int16_t handle, const RecordHeader& header, int32_t* found) {
+  int32_t record = header.next_free;
+  if (record < 1) record = 1;
+  bool may_wrap = true;
+  bool seen_locked = false;
+  for (;;) {
+    if (record > header.capacity) {
+      if (!may_wrap) break;
+      may_wrap = false;
+      // Free records held by other stations: give them a moment before
+      // the next pass.
+      if (seen_locked) sys_sleep_ms(kLockRetryPauseMs);
+      seen_locked = false;
+      record = 1;
+      if (header.capacity < 1) break;
+    }
+    if (record_in_use(record, handle) == 0) {
+      const int16_t result = lock_record(record, handle);
+      if (result == 0) {
+        *found = record;
+        return 0;
+      }
+      if (result != status::kLocked) return report_file_error(result, handle);
+      may_wrap = true;
+      seen_locked = true;
+    }
+    ++record;
+  }
+  return report_file_error(record_status::kFileFull, handle);
+}
+
+int16_t add_record(int16_t record_type, int32_t* record_number, int16_t handle,
+                   const OpenFileEntry& entry) {
+  int16_t result = lock_record_waiting(0, handle);
+  if (result != 0) return report_file_error(result, handle);
+  RecordHeader header;
+  result = read_header(handle, &header);
+  if (result != 0) {
+    unlock_record(0, handle);
+    return result;
+  }
+  if (header.records_in_use >= header.capacity) {
+    unlock_record(0, handle);
+    return report_file_error(record_status::kFileFull, handle);
+  }
+  int32_t record = 0;
+  result = find_free_record(handle, header, &record);
+  if (result != 0) {
+    unlock_record(0, handle);
+    return result;
+  }
+  FieldEntry* list = field_list(entry);
+  FieldEntry* first = field_entry_in_list(list, record_type, 0);
+  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  if (buffer == nullptr) {
+    unlock_record(record, handle);
+    unlock_record(0, handle);
+    return report_file_error(record_status::kNoFieldEntry, handle);
+  }
+  result = sys_write(buffer, record, entry.record_length, handle);
+  if (result != 0) {
+    // The record may hold part of the new data; mark it free again.
+    undo_add(record, handle, buffer, entry.record_length, 0);
+    unlock_record(record, handle);
+    unlock_record(0, handle);
+    return report_file_error(result, handle);
+  }
+  RecordHeader updated = header;
+  if (record > updated.highest_in_use) updated.highest_in_use = record;
+  updated.records_in_use += 1;
+  updated.next_free = record + 1;
+  int done = 0;
+  result = key_upkeep(record, handle, kAllKeys, KeyChange::Insert, false, &done);
+  if (result == 0) result = write_header(handle, updated);
+  if (result != 0) {
+    undo_add(record, handle, buffer, entry.record_length, done);
+    unlock_record(record, handle);
+    unlock_record(0, handle);
+    return result;
+  }
+  unlock_record(record, handle);
+  *record_number = record;
+  refresh_old_values(list, record_type);
+  return 0;
+}
+
+int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
+                      const OpenFileEntry& entry) {
+  if (record_in_use(record, handle) == 0) return 0;
+  int16_t result = lock_record_waiting(0, handle);
+  if (result != 0) return report_file_error(result, handle);
+  RecordHeader header;
+  result = read_header(handle, &header);
+  if (result != 0) {
+    unlock_record(0, handle);
+    return result;
+  }
+  FieldEntry* first = field_entry_in_list(field_list(entry), record_type, 0);
+  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  if (buffer == nullptr) {
+    unlock_record(0, handle);
+    return report_file_error(record_status::kNoFieldEntry, handle);
+  }
+  const uint16_t length = entry.record_length;
+  // The key upkeep needs the values on disk.
+  result = sys_read(buffer, record, length, handle);
+  if (result != 0) {
+    unlock_record(record, handle);
+    unlock_record(0, handle);
+    return report_file_error(result, handle);
+  }
+  // Another station may have deleted the record between the test above
+  // and the lock on record 0; it must not be counted out twice.
+  if (is_deleted_marker(buffer, length)) {
+    unlock_record(record, handle);
+    unlock_record(0, handle);
+    return 0;
+  }
+  // The marker goes over the first bytes of the buffer for the write only;
+  // the buffer keeps the record's values for the key upkeep.
+  uint8_t saved[kDeletedMarkerLength];
+  const size_t marked = length < kDeletedMarkerLength ? length : kDeletedMarkerLength;
+  std::memcpy(saved, buffer, marked);
+  put_deleted_marker(buffer, length);
+  result = sys_write(buffer, record, length, handle);
+  std::memcpy(buffer, saved, marked);
+  unlock_record(record, handle);
+  if (result != 0) {
+    unlock_record(0, handle);
+    return report_file_error(result, handle);
+  }
+  if (record == header.highest_in_use) {
+    header.highest_in_use -= 1;
+    while (header.highest_in_use > 0 && record_in_use(header.highest_in_use, handle) == 0) {
+      header.highest_in_use -= 1;
+    }
+  }
+  if (record < header.next_free) header.next_free = record;
+  header.records_in_use -= 1;
+  result = write_header(handle, header);
+  if (result != 0) {
+    // The header still counts the record: put its data back.
+    sys_write(buffer, record, length, handle);
+    unlock_record(0, handle);
+    return result;
+  }
+  return key_upkeep(record, handle, kAllKeys, KeyChange::Remove, false);
+}
+
+int16_t get_record(int16_t record_type, int32_t record, int16_t handle, char mode,
+                   const OpenFileEntry& entry) {
+  FieldEntry* list = field_list(entry);
+  FieldEntry* first = field_entry_in_list(list, record_type, 0);
+  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  if (buffer == nullptr) return report_file_error(record_status::kNoRecordType, handle);
+  for (;;) {
+    const int16_t result = sys_read(buffer, record, entry.record_length, handle);
+    if (result == 0) break;
+    if (result == status::kLocked) {
+      if (mode == kModeGetNoWait) return result;
+      sys_sleep_ms(kLockedReadPauseMs);
+      continue;
+    }
+    return report_file_error(result, handle);
+  }
+  refresh_old_values(list, record_type);
+  return 0;
+}
+
+int16_t put_record(int16_t record_type, int32_t record, int16_t handle, char mode,
+                   const OpenFileEntry& entry) {
+  FieldEntry* list = field_list(entry);
+  FieldEntry* first = field_entry_in_list(list, record_type, 0);
+  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  if (buffer == nullptr) return report_file_error(record_status::kNoRecordType, handle);
+  const int16_t result = sys_write(buffer, record, entry.record_length, handle);
+  if (result != 0) return report_file_error(result, handle);
+  // The control record has no keys.
+  if (record_type == kControlRecordType) return 0;
+  for (int k = 0; k < kKeyTableSize; ++k) {
+    const KeyTableEntry& key = entry.keys[k];
+    if (is_end_of_key_table(key)) break;
+    const int16_t index_handle =
+        find_open_file(entry.module_code, entry.company_code, key.index_file);
+    if (index_handle < 0) continue;
+    const OpenFileEntry* index = open_file_entry(index_handle);
+    bool changed = mode == kModePutInsert;
+    for (FieldEntry* field = field_list(*index); field != nullptr && !is_end_entry(*field);
+         ++field) {
+      if (field->record_type != kControlRecordType) continue;
+      const FieldEntry* data = field_entry_in_list(list, record_type, field->field_number);
+      if (data == nullptr) return report_file_error(record_status::kNoFieldEntry, handle);
+      if (data->changed == kChangedYes) changed = true;
+    }
+    if (!changed) continue;
+    // The index routines show their own failures; they do not end the put.
+    if (mode == kModePut) key_upkeep(record, handle, k, KeyChange::Remove, true);
+    key_upkeep(record, handle, k, KeyChange::Insert, false);
+  }
+  refresh_old_values(list, record_type);
+  return 0;
+}
+
+}  // namespace
+
+int16_t record_io(int16_t record_type, int32_t* record_number, int16_t handle, char mode) {
+  switch (mode) {
+    case kModeAdd:
+    case kModeDelete:
+    case kModeGet:
+    case kModeGetNoWait:
+    case kModePut:
+    case kModePutInsert:
+      break;
+    default:
+      return 0;
+  }
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr) return report_file_error(status::kBadHandle, handle);
+  // Record 0 is the header's: only the control record may be read or
+  // written there, and no delete may mark it free. A negative number would
+  // make the service table transfer at the file's current position.
+  if (mode != kModeAdd) {
+    const bool control = record_type == kControlRecordType && mode != kModeDelete;
+    if (*record_number < (control ? 0 : 1)) {
+      return report_file_error(record_status::kBadRecordNumber, handle);
+    }
+  }
+  switch (mode) {
+    case kModeAdd:
+      return add_record(record_type, record_number, handle, *entry);
+    case kModeDelete:
+      return delete_record(record_type, *record_number, handle, *entry);
+    case kModeGet:
+    case kModeGetNoWait:
+      return get_record(record_type, *record_number, handle, mode, *entry);
+    default:
+      return put_record(record_type, *record_number, handle, mode, *entry);
+  }
+}

@@ -1,0 +1,413 @@
+// The formatting engine. It reads the familiar percent conversions with a
+// few settled differences of this system: %r draws a run of one character,
+// a precision cuts every converted text (integers too), zero fill goes in
+// front of the whole text (sign included), and floating-point text is made
+// by the engine itself and keeps its trailing zeros in %g.
+//
+// The engine allocates nothing: each conversion is built in one fixed
+// buffer on the stack and then sent to the sink one character at a time.
+#include "system/format.h"
+
+#include <cmath>
+
+#include "system/screen.h"
+
+namespace {
+
+// Floating-point text holds at most 255 characters, integer text at most 13
+// (any 32-bit value with its sign, in octal too).
+constexpr int kFloatTextLimit = 255;
+constexpr int kIntegerTextSize = 14;
+// Room kept for "e+308" when the digits of an e conversion are cut.
+constexpr int kExponentRoom = 5;
+// Widths and precisions written as digits stop growing here.
+constexpr int kLargestWidth = 32767;
+constexpr int kNoPrecision = -1;
+constexpr int kDefaultFloatPrecision = 6;
+
+constexpr char kDigits[] = "0123456789abcdef";
+
+// 5 x 10^-k: half a unit of the k-th digit after the first.
+constexpr double kRounding[17] = {5.0,   0.5,   5e-2,  5e-3,  5e-4,  5e-5,  5e-6,  5e-7, 5e-8,
+                                  5e-9,  5e-10, 5e-11, 5e-12, 5e-13, 5e-14, 5e-15, 5e-16};
+
+// Takes the call's values from the front. A value past the end reads as 0
+// (or "" for a text), and a value of the wrong kind as 0 or "" as well,
+// except that numbers pass between integer and floating-point conversions.
+class ArgReader {
+ public:
+  explicit ArgReader(FormatArgs args) : args_(args) {}
+
+  int64_t integer() {
+    const FormatArg* arg = take();
+    if (arg == nullptr) return 0;
+    switch (arg->kind) {
+      case FormatArg::Kind::Integer:
+        return arg->integer;
+      case FormatArg::Kind::Double:
+        return truncate(arg->real);
+      case FormatArg::Kind::Text:
+        break;
+    }
+    return 0;
+  }
+
+  int16_t int16() { return static_cast<int16_t>(integer()); }
+  int32_t int32() { return static_cast<int32_t>(integer()); }
+
+  double real() {
+    const FormatArg* arg = take();
+    if (arg == nullptr) return 0.0;
+    switch (arg->kind) {
+      case FormatArg::Kind::Double:
+        return arg->real;
+      case FormatArg::Kind::Integer:
+        return static_cast<double>(arg->integer);
+      case FormatArg::Kind::Text:
+        break;
+    }
+    return 0.0;
+  }
+
+  const char* text() {
+    const FormatArg* arg = take();
+    if (arg == nullptr || arg->kind != FormatArg::Kind::Text || arg->text == nullptr) return "";
+    return arg->text;
+  }
+
+ private:
+  const FormatArg* take() {
+    if (args_.values == nullptr || next_ >= args_.count) return nullptr;
+    return &args_.values[next_++];
+  }
+
+  // Toward zero; values beyond the 64-bit range are held at its ends first,
+  // so the cut to 16 or 32 bits that follows is well defined.
+  static int64_t truncate(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18) return INT64_MAX;
+    if (v <= -9.2e18) return INT64_MIN;
+    return static_cast<int64_t>(v);
+  }
+
+  FormatArgs args_;
+  int next_ = 0;
+};
+
+// Sends characters to the sink and counts them.
+struct Output {
+  FormatSink sink;
+  void* context;
+  int count = 0;
+
+  void put(unsigned char ch) {
+    sink(ch, context);
+    ++count;
+  }
+  void repeat(unsigned char ch, int64_t times) {
+    for (int64_t i = 0; i < times; ++i) put(ch);
+  }
+};
+
+// Appends to a conversion buffer and drops what does not fit.
+struct TextBuilder {
+  char* data;
+  int limit;
+  int length = 0;
+
+  void put(char ch) {
+    if (length < limit) data[length++] = ch;
+  }
+  bool full() const { return length >= limit; }
+};
+
+// Reads a run of decimal digits; none gives 0.
+int read_number(const unsigned char*& f) {
+  int value = 0;
+  while (is_digit(*f)) {
+    value = value * 10 + (*f - '0');
+    if (value > kLargestWidth) value = kLargestWidth;
+    ++f;
+  }
+  return value;
+}
+
+// Digits from the last one backwards, at least one; "-" in front when
+// negative.
+int integer_text(char* out, uint64_t magnitude, bool negative, unsigned base) {
+  char reversed[kIntegerTextSize];
+  int count = 0;
+  do {
+    reversed[count++] = kDigits[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0 && count < kIntegerTextSize - 1);
+  int length = 0;
+  if (negative) out[length++] = '-';
+  while (count > 0) out[length++] = reversed[--count];
+  return length;
+}
+
+// The engine's own floating-point conversion. The value is normalised to
+// 1 <= x < 10 with its decimal exponent n, rounded once by adding half a
+// unit of the last digit to be produced, and then taken apart digit by
+// digit; a double carries no more than 16 or 17 significant digits, so from
+// the seventeenth on every digit is 0.
+int float_text(char* out, double x, int precision, char kind) {
+  TextBuilder text{out, kFloatTextLimit};
+  if (std::isnan(x)) {
+    for (char c : {'n', 'a', 'n'}) text.put(c);
+    return text.length;
+  }
+  if (x < 0) {
+    text.put('-');
+    x = -x;
+  }
+  if (std::isinf(x)) {
+    for (char c : {'i', 'n', 'f'}) text.put(c);
+    return text.length;
+  }
+  int n = 0;
+  if (x > 0) {
+    while (x < 1) {
+      x *= 10;
+      --n;
+    }
+    while (x >= 10) {
+      x /= 10;
+      ++n;
+    }
+  }
+
+  const int p = precision;
+  bool exponent_form = kind == 'e';
+  int digits = 0;
+  if (kind == 'e') {
+    digits = p + 1;
+  } else if (kind == 'f') {
+    digits = p + 1 + n;
+  } else {
+    // %g gives p significant digits, at least one, and turns into the e
+    // form for very small and very large values. At n == p the whole number
+    // has p + 1 digits: all of them are produced, so that no digit in front
+    // of the point is lost.
+    digits = p > 1 ? p : 1;
+    if (n < -4 || n > p) {
+      exponent_form = true;
+    } else if (n >= 0 && digits < n + 1) {
+      digits = n + 1;
+    }
+  }
+
+  if (digits >= 0) {
+    x += kRounding[digits < 16 ? digits : 16];
+    if (x >= 10) {
+      x = 1;
+      ++n;
+      if (!exponent_form) ++digits;
+    }
+  }
+
+  int point_after = -1;  // the point follows this many digits; -1 none
+  if (exponent_form) {
+    point_after = 1;
+    text.limit = kFloatTextLimit - kExponentRoom;
+  } else if (n < 0) {
+    text.put('0');
+    text.put('.');
+    const int zeros = digits <= 0 ? p : -n - 1;
+    for (int i = 0; i < zeros && !text.full(); ++i) text.put('0');
+  } else {
+    point_after = n + 1;
+  }
+
+  for (int i = 0; i < digits && !text.full(); ++i) {
+    int digit = 0;
+    if (i < 16) {
+      digit = static_cast<int>(x);
+      if (digit > 9) digit = 9;
+      if (digit < 0) digit = 0;
+      x = (x - digit) * 10;
+    }
+    text.put(kDigits[digit]);
+    if (i + 1 == point_after && i + 1 < digits) text.put('.');
+  }
+
+  if (exponent_form) {
+    text.limit = kFloatTextLimit;
+    text.put('e');
+    text.put(n < 0 ? '-' : '+');
+    const int magnitude = n < 0 ? -n : n;
+    if (magnitude >= 100) text.put(kDigits[magnitude / 100 % 10]);
+    text.put(kDigits[magnitude / 10 % 10]);
+    text.put(kDigits[magnitude % 10]);
+  }
+  return text.length;
+}
+
+size_t bounded_length(const char* s, int64_t limit) {
+  size_t length = 0;
+  while ((limit < 0 || static_cast<int64_t>(length) < limit) && s[length] != 0) ++length;
+  return length;
+}
+
+struct BufferCursor {
+  char* data;
+  size_t capacity;
+  size_t length;
+};
+
+// Keeps the last place of the buffer for the terminator.
+void buffer_sink(int ch, void* context) {
+  auto* cursor = static_cast<BufferCursor*>(context);
+  if (cursor->length + 1 < cursor->capacity) cursor->data[cursor->length++] = static_cast<char>(ch);
+}
+
+// Terminals want a carriage return in front of every line feed.
+void console_sink(int ch, void*) {
+  ch &= 0xFF;
+  if (ch == '\n') put_char('\r');
+  put_char(ch);
+}
+
+}  // namespace
+
+int format_text(FormatSink sink, void* context, const char* format, FormatArgs args) {
+  if (sink == nullptr || format == nullptr) return 0;
+  Output out{sink, context};
+  ArgReader reader(args);
+  char buffer[kFloatTextLimit + 1];
+
+  const auto* f = reinterpret_cast<const unsigned char*>(format);
+  while (*f != 0) {
+    if (*f != '%') {
+      out.put(*f++);
+      continue;
+    }
+    ++f;
+
+    // The specification is read in this fixed order: "-", "0", width,
+    // precision, "l". A "-" after the "0" is taken as the conversion itself.
+    bool left = false;
+    unsigned char pad = ' ';
+    int64_t width = 0;
+    int precision = kNoPrecision;
+    bool wide = false;
+    if (*f == '-') {
+      left = true;
+      ++f;
+    }
+    if (*f == '0') {
+      pad = '0';
+      ++f;
+    }
+    if (*f == '*') {
+      ++f;
+      // A negative width left-justifies, as in C.
+      width = reader.int16();
+      if (width < 0) {
+        left = true;
+        width = -width;
+      }
+    } else {
+      width = read_number(f);
+    }
+    if (*f == '.') {
+      ++f;
+      if (*f == '*') {
+        ++f;
+        // A negative precision counts as none, as in C.
+        const int16_t p = reader.int16();
+        precision = p < 0 ? kNoPrecision : p;
+      } else {
+        precision = read_number(f);
+      }
+    }
+    if (*f == 'l') {
+      wide = true;
+      ++f;
+    }
+    const unsigned char conversion = *f;
+    if (conversion == 0) break;  // a "%" at the very end ends the output
+    ++f;
+
+    const char* text = buffer;
+    int64_t length = 0;
+    bool send_text = true;  // false: %c of a zero byte counts but sends nothing
+    bool precision_cuts = true;
+    switch (conversion) {
+      case 'd': {
+        const int64_t v = wide ? reader.int32() : reader.int16();
+        const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        length = integer_text(buffer, magnitude, v < 0, 10);
+        break;
+      }
+      case 'u':
+      case 'o':
+      case 'x': {
+        // 16-bit values are taken as 0 to 65535; 32-bit values as 0 to
+        // 4294967295, so a value of 2^31 and more prints as its unsigned
+        // reading rather than as a negative number.
+        const uint64_t v = wide ? static_cast<uint32_t>(reader.int32()) : static_cast<uint16_t>(reader.int16());
+        const unsigned base = conversion == 'u' ? 10 : conversion == 'o' ? 8 : 16;
+        length = integer_text(buffer, v, false, base);
+        break;
+      }
+      case 's':
+        text = reader.text();
+        length = static_cast<int64_t>(bounded_length(text, precision));
+        break;
+      case 'c': {
+        const auto ch = static_cast<unsigned char>(reader.int16());
+        buffer[0] = static_cast<char>(ch);
+        length = 1;
+        send_text = ch != 0;
+        break;
+      }
+      case 'r':
+      case 'R':
+        // Width copies of the value's character, always right-justified.
+        pad = static_cast<unsigned char>(reader.int16());
+        left = false;
+        length = 0;
+        break;
+      case 'e':
+      case 'f':
+      case 'g': {
+        const double x = reader.real();
+        const int p = precision == kNoPrecision ? kDefaultFloatPrecision : precision;
+        length = float_text(buffer, x, p, static_cast<char>(conversion));
+        precision_cuts = false;
+        break;
+      }
+      default:
+        // Unknown conversions, "%%" among them, print as themselves.
+        buffer[0] = static_cast<char>(conversion);
+        length = 1;
+        break;
+    }
+    if (precision_cuts && precision != kNoPrecision && length > precision) length = precision;
+
+    if (!left) out.repeat(pad, width - length);
+    if (send_text) {
+      for (int64_t i = 0; i < length; ++i) out.put(static_cast<unsigned char>(text[i]));
+    }
+    if (left) out.repeat(' ', width - length);
+  }
+  return out.count;
+}
+
+int format_to_buffer_args(std::span<char> buffer, const char* format, FormatArgs args) {
+  if (buffer.empty()) return 0;
+  BufferCursor cursor{buffer.data(), buffer.size(), 0};
+  format_text(buffer_sink, &cursor, format, args);
+  buffer[cursor.length] = 0;
+  return static_cast<int>(cursor.length);
+}
+
+int format_to_console_args(const char* format, FormatArgs args) {
+  const int count = format_text(console_sink, nullptr, format, args);
+  flush_console();
+  return count;
+}
+
+int is_digit(int ch) { return ch >= '0' && ch <= '9' ? 1 : 0; }

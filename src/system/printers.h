@@ -1,0 +1,23 @@
+// Printer access of the service table. Printer n is named by the
+// environment variable QXPRINTER<n>: a path (a device or a file, opened for
+// appending) or "|command", a command that reads the print job on its
+// standard input (for example "|lp -d office"). An unset printer cannot be
+// opened.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct PrinterState {
+  int16_t handle = -1;        // 4 while a printer is open, -1 when none
+  char device[8] = "";        // "LPT1", "COM2", "PRN"
+  int8_t index = 0;           // printer number - 1
+  int16_t current_number = 0; // the number last asked for, 0 before any
+  int fd = -1;                // where the output goes
+  int child = -1;             // process id of a printer command
+};
+
+PrinterState& printer_state();
+
+// Writes to the open printer: 0, or 5 when not all bytes could be written.
+int16_t printer_write(const void* buffer, size_t length);

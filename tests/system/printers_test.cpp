@@ -1,0 +1,108 @@
+// Printers named by QXPRINTER<n>: a file or device opened for appending, or
+// a command that reads the job.
+#include "system/printers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "control/startup.h"
+#include "system/sys_call.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PrintersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startup_state().system_checked = 1;
+    startup_state().os_type = 5;
+    startup_state().printer_limit = 5;
+    for (int n = 0; n <= 7; ++n) unsetenv(("QXPRINTER" + std::to_string(n)).c_str());
+  }
+  void TearDown() override {
+    sys_close_printer();
+    startup_state().os_type = 5;
+  }
+  TempDir dir_;
+};
+
+TEST_F(PrintersTest, PrintWithoutAnOpenPrinterUsesPrinterOneForOneJob) {
+  const std::string out = dir_.file("lpt1.txt");
+  setenv("QXPRINTER1", out.c_str(), 1);
+  EXPECT_EQ(sys_print("page one\n", 9), 0);
+  EXPECT_EQ(printer_state().handle, -1);  // closed again after the job
+  EXPECT_EQ(sys_print("page two\n", 9), 0);
+  EXPECT_EQ(contents(out), "page one\npage two\n");  // appended
+}
+
+TEST_F(PrintersTest, OpenPrinterDevicesAndLimits) {
+  setenv("QXPRINTER5", dir_.file("com2.txt").c_str(), 1);
+  setenv("QXPRINTER2", dir_.file("lpt2.txt").c_str(), 1);
+  ASSERT_EQ(sys_open_printer(5), 0);
+  EXPECT_STREQ(printer_state().device, "COM2");
+  EXPECT_EQ(printer_state().handle, kPrinterHandle);
+  EXPECT_EQ(printer_state().index, 4);
+  ASSERT_EQ(sys_write("via handle 4", -1, 12, kPrinterHandle), 0);
+  // Opening another printer closes the first.
+  ASSERT_EQ(sys_open_printer(2), 0);
+  EXPECT_STREQ(printer_state().device, "LPT2");
+  EXPECT_EQ(sys_print("two", 3), 0);
+  EXPECT_EQ(sys_close_printer(), 0);
+  EXPECT_EQ(contents(dir_.file("com2.txt")), "via handle 4");
+  EXPECT_EQ(contents(dir_.file("lpt2.txt")), "two");
+
+  EXPECT_EQ(sys_open_printer(6), status::kInvalidPath);  // above the limit of 5
+  EXPECT_EQ(printer_state().current_number, 0);
+  EXPECT_EQ(sys_open_printer(-1), status::kInvalidPath);
+  EXPECT_EQ(sys_open_printer(3), status::kInvalidPath);  // QXPRINTER3 is not set
+  EXPECT_EQ(printer_state().handle, -1);
+}
+
+TEST_F(PrintersTest, NoPrinterOpenableForPrint) {
+  EXPECT_EQ(sys_print("lost?", 5), status::kNoPrinter);
+  startup_state().os_type = 8;  // printers cannot be opened at all
+  setenv("QXPRINTER1", dir_.file("x.txt").c_str(), 1);
+  EXPECT_EQ(sys_open_printer(1), status::kInvalidPath);
+  EXPECT_EQ(sys_print("lost?", 5), status::kNoPrinter);
+}
+
+TEST_F(PrintersTest, ConcurrentDosAnswersTenWhenThePrinterCannotBeAttached) {
+  startup_state().os_type = 23;
+  EXPECT_EQ(sys_open_printer(1), status::kPrinterNotAttached);
+}
+
+TEST_F(PrintersTest, PipePrinterRunsTheCommandAsTheJob) {
+  const std::string out = dir_.file("piped.txt");
+  setenv("QXPRINTER1", ("|cat > " + out).c_str(), 1);
+  ASSERT_EQ(sys_open_printer(1), 0);
+  EXPECT_EQ(sys_print("line 1\n", 7), 0);
+  EXPECT_EQ(sys_print("line 2\n", 7), 0);
+  ASSERT_EQ(sys_close_printer(), 0);  // waits until the command has finished
+  EXPECT_EQ(contents(out), "line 1\nline 2\n");
+}
+
+TEST_F(PrintersTest, ACommandThatEndsEarlyFailsTheWriteButNotTheStation) {
+  setenv("QXPRINTER1", "|exit 0", 1);
+  ASSERT_EQ(sys_open_printer(1), 0);
+  const std::string block(1 << 16, 'x');
+  int16_t result = 0;
+  // The pipe takes some bytes before the reader is known to be gone.
+  for (int i = 0; i < 64 && result == 0; ++i) {
+    result = sys_print(block.data(), static_cast<uint16_t>(block.size() - 1));
+  }
+  EXPECT_EQ(result, status::kShortTransfer);
+  EXPECT_EQ(sys_close_printer(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Two stations on the same files: a forked process plays the other station.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "control/startup.h"
+#include "system/region_locks.h"
+#include "system/sys_call.h"
+#include "temp_dir.h"
+
+namespace {
+
+// The other station: runs steps on command. It tells the test it is ready
+// after each step by writing one byte, and waits for one byte before the
+// next; it never returns into the test framework.
+class OtherStation {
+ public:
+  // step(n) runs the n-th action in the child; 0 ends the child.
+  template <class Steps>
+  explicit OtherStation(Steps steps) {
+    int to_child[2], to_parent[2];
+    if (pipe(to_child) != 0 || pipe(to_parent) != 0) ADD_FAILURE() << "pipe";
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(to_child[1]);
+      close(to_parent[0]);
+      char command = 0;
+      for (int step = 1; read(to_child[0], &command, 1) == 1 && command != 0; ++step) {
+        const char result = static_cast<char>(steps(step));
+        if (write(to_parent[1], &result, 1) != 1) break;
+      }
+      _exit(0);
+    }
+    close(to_child[0]);
+    close(to_parent[1]);
+    command_ = to_child[1];
+    answer_ = to_parent[0];
+  }
+  ~OtherStation() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(command_);
+    close(answer_);
+  }
+
+  // Runs the next step in the other station and returns its result.
+  int next() {
+    const char go = 1;
+    char result = -1;
+    if (write(command_, &go, 1) != 1 || read(answer_, &result, 1) != 1) return -100;
+    return result;
+  }
+  // The other station dies without cleaning up.
+  void die() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int command_ = -1;
+  int answer_ = -1;
+};
+
+class TwoStationsTest : public ::testing::TestWithParam<int16_t> {
+ protected:
+  void SetUp() override {
+    startup_state().system_checked = 1;
+    startup_state().os_type = GetParam();
+    clear_lock_table();
+    std::string name = dir_.file("SHARED.DAT");
+    int16_t h = -1;
+    ASSERT_EQ(sys_create(name.data(), kOpenShared, &h), 0);
+    sys_close(h);
+  }
+  void TearDown() override {
+    release_all_locks();
+    for (int16_t h = 5; h < kHandleCount; ++h) sys_close(h);
+    sys_close(3);
+    startup_state().os_type = 5;
+  }
+
+  int16_t open_shared() {
+    std::string name = dir_.file("SHARED.DAT");
+    int16_t h = -1;
+    EXPECT_EQ(sys_open(name.data(), kOpenShared, &h), 0);
+    return h;
+  }
+
+  TempDir dir_;
+};
+
+TEST_P(TwoStationsTest, ARegionLockedByOneStationIsRefusedToTheOtherAtOnce) {
+  OtherStation other([this](int step) -> int {
+    static int16_t h = -1;
+    switch (step) {
+      case 1:
+        h = open_shared();
+        return sys_lock(7, 100, h);
+      case 2:
+        return sys_unlock(7, 100, h);
+      case 3:
+        return sys_lock(9, 100, h);
+      default:
+        return -1;
+    }
+  });
+  const int16_t mine = open_shared();
+  ASSERT_EQ(other.next(), 0);                       // the other station locks record 7
+  EXPECT_EQ(sys_lock(7, 100, mine), status::kLocked);
+  EXPECT_EQ(sys_lock(70, 10, mine), status::kLocked);  // bytes 700 to 709: inside it
+  EXPECT_EQ(sys_lock(8, 100, mine), 0);             // its neighbour is free
+  ASSERT_EQ(other.next(), 0);                       // it releases record 7
+  EXPECT_EQ(sys_lock(7, 100, mine), 0);
+  ASSERT_EQ(sys_unlock(7, 100, mine), 0);
+  ASSERT_EQ(other.next(), 0);                       // it locks record 9 and dies
+  EXPECT_EQ(sys_lock(9, 100, mine), status::kLocked);
+  other.die();
+  EXPECT_EQ(sys_lock(9, 100, mine), 0);
+}
+
+TEST_P(TwoStationsTest, AnExclusiveOpenRefusesTheOtherStation) {
+  OtherStation other([this](int step) -> int {
+    static int16_t h = -1;
+    std::string name = dir_.file("SHARED.DAT");
+    switch (step) {
+      case 1:
+        return sys_open(name.data(), kOpenExclusive, &h);
+      case 2:
+        return sys_delete(name.data());
+      default:
+        return -1;
+    }
+  });
+  ASSERT_EQ(other.next(), 0);
+  std::string name = dir_.file("SHARED.DAT");
+  int16_t h = -1;
+  EXPECT_EQ(sys_open(name.data(), kOpenShared, &h), status::kInUse);
+  EXPECT_EQ(sys_open(name.data(), kOpenExclusive, &h), status::kInUse);
+  EXPECT_EQ(sys_create(name.data(), kOpenExclusive, &h), status::kInUse);
+  EXPECT_EQ(sys_delete(name.data()), status::kInUse);
+  other.die();
+  ASSERT_EQ(sys_open(name.data(), kOpenShared, &h), 0);
+  // Now this station holds it: the other may not delete it.
+  OtherStation third([name](int) -> int {
+    std::string n = name;
+    return sys_delete(n.data());
+  });
+  EXPECT_EQ(third.next(), status::kInUse);
+}
+
+// Plain DOS (library locks) and Concurrent DOS (the own lock routine).
+INSTANTIATE_TEST_SUITE_P(OsTypes, TwoStationsTest, ::testing::Values(5, 23));
+
+}  // namespace
