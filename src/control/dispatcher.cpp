@@ -64,6 +64,12 @@ void run_program(const char* name, int16_t* status, const ProgramEntry* table) {
   }
 
   const int row = find_program(key, table);
+  if (row > 0 && table[row - 1].entry == nullptr) {
+    // A row of this group without a routine breaks the table's rule; it
+    // cannot be run here any more than a missing row.
+    *status = 1;
+    return;
+  }
   if (row > 0) {
     g_dispatcher.armed++;
     try {

@@ -8,10 +8,6 @@
 
 #include "datafiles/key_index.h"
 
-// Deeper trees than this cannot be built from 32-bit node numbers with at
-// least two keys per node; a header that says otherwise is broken.
-constexpr int kMaxIndexLevels = 40;
-
 // A node image in a work buffer. Key i (1 to n) and child i (0 to n) sit at
 // fixed places; an entry is a key followed by the child to its right.
 class NodeImage {

@@ -65,6 +65,10 @@ constexpr int node_length_for(int max_keys, int key_length) {
   return 6 + max_keys * (key_length + 4);
 }
 
+// Deeper trees than this cannot be built from 32-bit node numbers with at
+// least two keys per node; a header that says otherwise is broken.
+constexpr int kMaxIndexLevels = 40;
+
 // The longest key value the key upkeep of record files builds.
 constexpr int kMaxKeyLength = 2048;
 

@@ -26,7 +26,6 @@ constexpr int16_t kNoRecordType = 36;    // record type not in the field list (g
 
 // Sites shown before the message number.
 constexpr int16_t kSiteFileError = 58;   // report_file_error
-constexpr int16_t kSiteHeaderRead = 72;  // reading a record file's header
 
 // Changed flags of a FieldEntry.
 constexpr char kChangedNotKey = 'X';   // not a key field (or no old values kept)

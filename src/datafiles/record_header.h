@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Site of the message shown when a record file's header cannot be read.
+constexpr int16_t kSiteHeaderRead = 72;
+
 // Record types.
 constexpr int16_t kControlRecordType = 1;
 constexpr int16_t kDataRecordType = 2;

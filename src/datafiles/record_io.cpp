@@ -11,6 +11,7 @@
 #include "datafiles/record_wait.h"
 #include "forms/messages.h"
 #include "system/pause.h"
+#include "system/region_probe.h"
 
 namespace {
 
@@ -276,7 +277,10 @@ int16_t get_record(int16_t record_type, int32_t record, int16_t handle, char mod
   uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
   if (buffer == nullptr) return report_file_error(record_status::kNoRecordType, handle);
   for (;;) {
-    const int16_t result = sys_read(buffer, record, entry.record_length, handle);
+    // Region locks do not stop a read here; ask whether another station
+    // holds the record, as a locked region once answered a read.
+    int16_t result = sys_region_locked(record, entry.record_length, handle);
+    if (result == 0) result = sys_read(buffer, record, entry.record_length, handle);
     if (result == 0) break;
     if (result == status::kLocked) {
       if (mode == kModeGetNoWait) return result;

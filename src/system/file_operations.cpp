@@ -14,6 +14,7 @@
 #include "control/startup.h"
 #include "system/error_mapping.h"
 #include "system/handle_table.h"
+#include "system/os_call_count.h"
 #include "system/printers.h"
 #include "system/region_locks.h"
 #include "system/sys_call.h"
@@ -45,6 +46,7 @@ struct flock share_lock_request(short type) {
 // another handle holds the file in a conflicting mode.
 bool take_share_lock(int fd, bool exclusive) {
   struct flock request = share_lock_request(exclusive ? F_WRLCK : F_RDLCK);
+  count_os_call();
   if (fcntl(fd, F_OFD_SETLK, &request) == 0) return true;
   if (errno == EAGAIN || errno == EACCES) errno = EACCES;
   return false;
@@ -73,6 +75,7 @@ int64_t transfer(int fd, bool writing, void* buffer, uint16_t length, int64_t of
   auto* bytes = static_cast<char*>(buffer);
   int64_t done = 0;
   while (done < length) {
+    count_os_call();
     const ssize_t n = writing ? pwrite(fd, bytes + done, length - done, offset + done)
                               : pread(fd, bytes + done, length - done, offset + done);
     if (n < 0) {
@@ -89,6 +92,7 @@ int64_t transfer(int fd, bool writing, void* buffer, uint16_t length, int64_t of
 int64_t console_transfer(int fd, bool writing, void* buffer, uint16_t length) {
   ssize_t n;
   do {
+    count_os_call();
     n = writing ? ::write(fd, buffer, length) : ::read(fd, buffer, length);
   } while (n < 0 && errno == EINTR);
   return n;
@@ -130,6 +134,7 @@ int16_t sys_create(char* name, int16_t mode, int16_t* handle) {
   if (mode == kOpenShared) {
     // A shared create never touches a file that is there already: it may
     // be in use by other stations. O_EXCL makes "exists" one answer (2).
+    count_os_call();
     const int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return map_error(kSysCreate, errno);
     if (!take_share_lock(fd, false)) {
@@ -142,6 +147,7 @@ int16_t sys_create(char* name, int16_t mode, int16_t* handle) {
 
   // An exclusive create empties an existing file, but only once this
   // station holds it alone: never under another station's feet.
+  count_os_call();
   const int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return map_error(kSysCreate, errno);
   if (!take_share_lock(fd, true)) {
@@ -181,6 +187,7 @@ int16_t sys_open(char* name, int16_t mode, int16_t* handle) {
 
   const bool exclusive = mode != kOpenShared;
   bool read_only = false;
+  count_os_call();
   int fd = open(name, O_RDWR | O_CLOEXEC);
   if (fd < 0 && !exclusive && (errno == EACCES || errno == EROFS)) {
     // Shared definition files may sit in a read-only directory; reading
@@ -216,6 +223,7 @@ int16_t sys_close(int16_t handle) {
   // The descriptor's locks end with it; so must their lock table entries,
   // or a later file on the same handle would be told it holds them.
   forget_handle_locks(handle);
+  count_os_call();
   const int result = close(slot.fd);
   const int error = errno;
   clear_slot(slot);

@@ -7,6 +7,7 @@
 #include "control/startup.h"
 #include "system/bytes.h"
 #include "system/error_mapping.h"
+#include "system/os_call_count.h"
 #include "system/format.h"
 #include "system/handle_table.h"
 #include "system/heap.h"
@@ -30,6 +31,7 @@ bool uses_own_lock_routine(int16_t os_type) {
 // write access); such files are shared definitions nobody writes.
 bool os_region_lock(const HandleSlot& slot, int64_t offset, uint16_t length, bool unlock) {
   ++g_locks.os_calls;
+  count_os_call();
   struct flock request;
   std::memset(&request, 0, sizeof request);
   request.l_type = unlock ? F_UNLCK : (slot.read_only ? F_RDLCK : F_WRLCK);

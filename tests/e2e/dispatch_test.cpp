@@ -166,8 +166,10 @@ TEST(LauncherTest, RunsAnInstalledExecutableFromAprogs) {
   TempDir cwd;
   InDirectory in(cwd.path());
   PtyDriver driver;
+  // The build's bin directory is shared by tests running at the same time;
+  // a terminal number of its own keeps this station's probe file apart.
   ASSERT_TRUE(driver.start(kLauncher, {"QXPR0902.EXE", "QXPR2502.OVR"},
-                           {std::string("APROGS=") + QX_BIN_DIR + "/"}));
+                           {std::string("APROGS=") + QX_BIN_DIR + "/", "TERMNO=7"}));
   ASSERT_TRUE(driver.wait_for_text("Tax Returns (QXPR25 02.02) is not in this build."));
   driver.type("x");
   // Then the product menu, through the launcher again: not installed.
@@ -181,7 +183,7 @@ TEST(LauncherTest, StandsInForWhatIsNotInstalled) {
   InDirectory in(cwd.path());
   PtyDriver driver;
   ASSERT_TRUE(driver.start(kLauncher, {"QXPR0002.EXE", "QXPR0002.OVR"},
-                           {std::string("APROGS=") + QX_BIN_DIR + "/"}));
+                           {std::string("APROGS=") + QX_BIN_DIR + "/", "TERMNO=8"}));
   ASSERT_TRUE(driver.wait_for_text("QXPR0002.OVR (QXPR0002.EXE) is not installed."));
   for (const char* title : {"1  Employee History", "2  Tax Returns", "3  W-2's/1099's",
                             "4  System Defaults", "Q  Leave the system"}) {

@@ -33,7 +33,7 @@ TEST(Dates, DayNumbersOfTexts) {
       {"00/00/00", 0},     {"01/01/00", 1},     {"02/29/00", 60},    {"03/01/00", 61},
       {"12/31/99", 36525}, {"01.01.00", 36526}, {"02.29.00", 36585},  // the same day as 03.01.00
       {"03.01.00", 36585}, {"02.29.04", 38045}, {"12.31.99", 73049},
-      {"12/31", 365},      // a text that ends early reads its year as 0
+      {"12/31", 366},      // a text that ends early reads its year as 0 (a leap year)
   };
   for (const Case& c : cases) EXPECT_EQ(parse_date(c.text), c.day) << c.text;
 }

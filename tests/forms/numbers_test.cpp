@@ -23,6 +23,7 @@ TEST(RoundValue, RoundsOnTheDecimalText) {
       {2.345, 2, 'U', 2.35},
       {2.341, 2, 'U', 2.35},
       {2.340, 2, 'U', 2.34},
+      {2.3401, 2, 'U', 2.34},    // only the first dropped digit counts
       {2.349, 2, 'T', 2.34},
       {-9.995, 2, 'N', -10.00},  // the carry passes the point and moves the sign
       {1.5, 0, 'N', 2},

@@ -1,0 +1,205 @@
+// Moving values between program variables and record buffers.
+//
+// Stored forms: integers big-endian, 'F' amounts as integers with four
+// implied decimals, 'D' doubles in the machine's order, texts padded with
+// spaces. Both directions go through a local copy of the stored form, so a
+// field is written only once it is complete, and a definition whose length
+// does not match its type is never read or written past its field.
+#include <cmath>
+#include <cstring>
+
+#include "datafiles/byte_helpers.h"
+#include "datafiles/definitions.h"
+#include "forms/messages.h"
+#include "forms/numbers.h"
+#include "system/bytes.h"
+
+namespace {
+
+DefinitionsState g_definitions;
+
+constexpr int kMaxFieldLength = 255;
+constexpr int16_t kAmountDecimals = 4;
+constexpr char kRoundHalfUp = 'N';
+
+double rounded(double value) {
+  round_value(&value, kAmountDecimals, kRoundHalfUp);
+  return value;
+}
+
+// Truncation toward zero, held to the range of a 32-bit integer (a value
+// that is not a number stores 0).
+int32_t truncate_to_int32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+// The bytes of a numeric field: its natural width, or less when the
+// definition gives it fewer bytes.
+size_t numeric_width(char type, uint8_t length) {
+  size_t width = 0;
+  switch (type) {
+    case kStoreDouble: width = 8; break;
+    case kStoreFixed:
+    case kStoreDate:
+    case kStoreLong: width = 4; break;
+    case kStoreShort: width = 2; break;
+    default: return length;
+  }
+  return width < length ? width : length;
+}
+
+int16_t missing_field(int16_t site, int16_t handle) {
+  return report_message(site, record_status::kNoFieldEntry, file_name(handle));
+}
+
+}  // namespace
+
+DefinitionsState& definitions_state() { return g_definitions; }
+
+const char* file_name(int16_t handle) {
+  record_file_name(handle, g_definitions.short_name, sizeof g_definitions.short_name);
+  return g_definitions.short_name;
+}
+
+FieldEntry* find_field_entry(int16_t record_type, uint16_t field_number, int16_t handle) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr) return nullptr;
+  return field_entry_in_list(field_list(*entry), record_type, field_number);
+}
+
+int16_t fetch_field(int16_t record_type, uint16_t field_number, void* variable, int16_t handle) {
+  const FieldEntry* field = find_field_entry(record_type, field_number, handle);
+  const uint8_t* bytes = field != nullptr ? field_bytes(*field) : nullptr;
+  if (bytes == nullptr) return missing_field(kSiteFetchField, handle);
+
+  const char type = field->storage_type;
+  // Numeric fields are decoded from a zero-padded copy of their bytes.
+  uint8_t stored[8] = {};
+  const size_t width = numeric_width(type, field->length);
+  if (width <= sizeof stored) std::memcpy(stored, bytes, width);
+  switch (type) {
+    case kStoreDouble: {
+      double value;
+      std::memcpy(&value, stored, sizeof value);
+      std::memcpy(variable, &value, sizeof value);
+      break;
+    }
+    case kStoreFixed: {
+      // Two steps of 0.01, each rounded, as the amounts were stored.
+      double value = rounded(get_be32s(stored) * 0.01);
+      value = rounded(value * 0.01);
+      std::memcpy(variable, &value, sizeof value);
+      break;
+    }
+    case kStoreShort: {
+      const int16_t value = get_be16s(stored);
+      std::memcpy(variable, &value, sizeof value);
+      break;
+    }
+    case kStoreDate:
+    case kStoreLong: {
+      const int32_t value = get_be32s(stored);
+      std::memcpy(variable, &value, sizeof value);
+      break;
+    }
+    case kStoreText: {
+      auto* text = static_cast<char*>(variable);
+      std::memcpy(text, bytes, field->length);
+      text[field->length] = 0;
+      break;
+    }
+    default:
+      std::memcpy(variable, bytes, field->length);
+      break;
+  }
+  return 0;
+}
+
+int16_t store_field(int16_t record_type, uint16_t field_number, const void* variable,
+                    int16_t handle) {
+  FieldEntry* field = find_field_entry(record_type, field_number, handle);
+  uint8_t* bytes = field != nullptr ? field_bytes(*field) : nullptr;
+  if (bytes == nullptr) return missing_field(kSiteStoreField, handle);
+
+  const char type = field->storage_type;
+  const size_t length = field->length;
+  uint8_t stored[kMaxFieldLength] = {};
+  uint8_t native[8] = {};
+  switch (type) {
+    case kStoreDouble: {
+      double value;
+      std::memcpy(&value, variable, sizeof value);
+      value = rounded(value);
+      std::memcpy(native, &value, sizeof value);
+      break;
+    }
+    case kStoreFixed: {
+      // Rounded before and after each step of 100, so that 12.34567 becomes
+      // 123457 and not 123456 through a binary fraction.
+      double value;
+      std::memcpy(&value, variable, sizeof value);
+      value = rounded(value);
+      value = rounded(value * 100.0);
+      value = rounded(value * 100.0);
+      put_be32(native, static_cast<uint32_t>(truncate_to_int32(value)));
+      break;
+    }
+    case kStoreShort: {
+      int16_t value;
+      std::memcpy(&value, variable, sizeof value);
+      put_be16(native, static_cast<uint16_t>(value));
+      break;
+    }
+    case kStoreDate:
+    case kStoreLong: {
+      int32_t value;
+      std::memcpy(&value, variable, sizeof value);
+      put_be32(native, static_cast<uint32_t>(value));
+      break;
+    }
+    case kStoreText: {
+      const auto* text = static_cast<const char*>(variable);
+      size_t n = 0;
+      while (n < length && text[n] != 0) ++n;
+      std::memcpy(stored, text, n);
+      fill_bytes(stored + n, ' ', length - n);
+      break;
+    }
+    default:
+      std::memcpy(stored, variable, length);
+      break;
+  }
+  if (type == kStoreDouble || type == kStoreFixed || type == kStoreShort || type == kStoreDate ||
+      type == kStoreLong) {
+    std::memcpy(stored, native, numeric_width(type, field->length));
+  }
+
+  const uint8_t* old_value = field_old_value(*field);
+  if (old_value != nullptr) {
+    const bool same = std::memcmp(stored, old_value, length) == 0;
+    if (!same && field->changed == kChangedNo) field->changed = kChangedYes;
+    if (same && field->changed == kChangedYes) field->changed = kChangedNo;
+  }
+  std::memcpy(bytes, stored, length);
+  return 0;
+}
+
+int16_t clear_fields(int16_t record_type, int16_t handle) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  FieldEntry* list = entry != nullptr ? field_list(*entry) : nullptr;
+  FieldEntry* first = field_entry_in_list(list, record_type, 0);
+  if (first == nullptr || field_bytes(*first) == nullptr) {
+    return report_message(kSiteClearFields, record_status::kNoRecordType, file_name(handle));
+  }
+  for (FieldEntry* field = first; !is_end_entry(*field); ++field) {
+    if (field->record_type != record_type) continue;
+    uint8_t* bytes = field_bytes(*field);
+    if (bytes == nullptr) continue;
+    fill_bytes(bytes, field->storage_type == kStoreText ? ' ' : 0, field->length);
+    if (field->changed == kChangedYes) field->changed = kChangedNo;
+  }
+  return 0;
+}

@@ -1,0 +1,132 @@
+// The checks find each kind of fault in a file that is otherwise sound.
+#include "datafiles/integrity_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "datafile_fixture.h"
+#include "system/bytes.h"
+
+namespace {
+
+constexpr uint16_t kLength = 16;
+
+TEST(IntegrityCheck, RecordFileFaults) {
+  struct Case {
+    const char* name;
+    std::function<void(DatafileFixture&, int16_t, RecordHeader&)> spoil;
+    const char* finding;  // "" : sound
+  };
+  const Case cases[] = {
+      {"sound", [](DatafileFixture&, int16_t, RecordHeader&) {}, ""},
+      {"count", [](DatafileFixture&, int16_t, RecordHeader& h) { h.records_in_use = 2; },
+       "header counts 2 records in use, 3 hold data"},
+      {"highest", [](DatafileFixture&, int16_t, RecordHeader& h) { h.highest_in_use = 3; },
+       "highest in use, the highest holding data is 5"},
+      {"next free past the end", [](DatafileFixture&, int16_t, RecordHeader& h) { h.next_free = 9; },
+       "next free 9 lies outside 1 to 7"},
+      {"free record below next free",
+       [](DatafileFixture&, int16_t, RecordHeader& h) { h.next_free = 5; },
+       "record 2 is free but lies below next free 5"},
+      {"records missing",
+       [](DatafileFixture&, int16_t, RecordHeader& h) { h.capacity = 9; },
+       "records 7 to 9 are missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    DataFileSpec spec;
+    spec.record_length = kLength;
+    spec.capacity = 6;
+    spec.fields = {FieldSpec{1, kDataRecordType, 'T', 6}};
+    const int16_t data = files.create_data_file(spec);
+    // Records 1, 3 and 5 hold data.
+    std::vector<uint8_t> bytes(kLength, 'x');
+    for (const int32_t r : {1, 3, 5}) ASSERT_EQ(sys_write(bytes.data(), r, kLength, data), 0);
+    RecordHeader header = files.read_record_header(data);
+    header.records_in_use = 3;
+    header.highest_in_use = 5;
+    header.next_free = 2;
+    c.spoil(files, data, header);
+    files.write_record_header(data, header);
+    const std::string findings = files.record_file_findings(data);
+    if (c.finding[0] == 0) {
+      EXPECT_EQ(findings, "");
+    } else {
+      EXPECT_NE(findings.find(c.finding), std::string::npos) << findings;
+    }
+  }
+}
+
+// Rewrites node n of an index of number keys through edit.
+void edit_node(int16_t index, int32_t n, const std::function<void(uint8_t*)>& edit) {
+  const uint16_t length = open_file_entry(index)->record_length;
+  std::vector<uint8_t> node(length);
+  ASSERT_EQ(sys_read(node.data(), n, length, index), 0);
+  edit(node.data());
+  ASSERT_EQ(sys_write(node.data(), n, length, index), 0);
+}
+
+TEST(IntegrityCheck, IndexFaults) {
+  using Spoil = std::function<void(DatafileFixture&, int16_t)>;
+  struct Case {
+    const char* name;
+    const char* tree;
+    Spoil spoil;
+    const char* finding;
+  };
+  const Spoil nothing = [](DatafileFixture&, int16_t) {};
+  auto header_edit = [](std::function<void(IndexHeader&)> edit) {
+    return [edit](DatafileFixture& files, int16_t index) {
+      IndexHeader header = files.read_index_header(index);
+      edit(header);
+      files.write_index_header(index, header);
+    };
+  };
+  const char* sound = "30 60 | 10 20 / 40 50 / 70 80 90";
+  const Case cases[] = {
+      {"sound", sound, nothing, ""},
+      {"damage mark", sound, header_edit([](IndexHeader& h) { h.damage_mark = kIndexDamaged; }),
+       "index is marked damaged"},
+      {"keys out of order in a node", "30 | 20 10 / 40 50", nothing, "key 2 of node 2 is out of order"},
+      {"keys out of order across nodes", "30 | 10 20 / 25 50", nothing,
+       "key 1 of node 3 is out of order"},
+      {"node with too few keys", "30 | 10 / 40 50", nothing, "node 2 holds 1 keys, fewer than 2"},
+      {"leaves above the height", sound, header_edit([](IndexHeader& h) { h.height = 1; }),
+       "leaf node 1 has child 0 = 2"},
+      {"nodes in use", sound, header_edit([](IndexHeader& h) { h.nodes_in_use = 5; }),
+       "header counts 5 nodes in use, 4 are reachable"},
+      {"lost node", sound,
+       [](DatafileFixture&, int16_t index) {
+         edit_node(index, 9, [](uint8_t* node) { std::memset(node, 0, 6); });
+       },
+       "node 9 is neither reachable nor free"},
+      {"node reached twice", sound,
+       [](DatafileFixture&, int16_t index) {
+         edit_node(index, 1, [](uint8_t* node) { put_be32(node + node_child_offset(1, 8), 2); });
+       },
+       "node 2 is reached twice"},
+      {"odd maximum", sound, header_edit([](IndexHeader& h) { h.max_keys = 3; }),
+       "maximum keys 3 is not even"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    IndexFileSpec spec;
+    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+    spec.capacity = 12;
+    const int16_t index = files.create_index_file(spec);
+    files.write_tree(index, c.tree);
+    c.spoil(files, index);
+    const std::string findings = files.index_findings(index);
+    if (c.finding[0] == 0) {
+      EXPECT_EQ(findings, "");
+    } else {
+      EXPECT_NE(findings.find(c.finding), std::string::npos) << findings;
+    }
+  }
+}
+
+}  // namespace

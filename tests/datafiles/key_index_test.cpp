@@ -1,0 +1,307 @@
+// The B-tree of key indexes on nodes of four keys, where every path of
+// insertion and removal shows with a handful of keys. Trees are written and
+// read level by level: "30 | 10 20 / 40 50" is a root holding 30 over the
+// leaves 10 20 and 40 50; each key's record number is its value.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "datafile_fixture.h"
+#include "datafiles/key_index.h"
+#include "datafiles/record_file.h"
+#include "forms/messages.h"
+
+namespace {
+
+using Key = std::vector<uint8_t>;
+
+class KeyIndexTest : public ::testing::Test {
+ protected:
+  int16_t make_index(int16_t max_keys = 4, int16_t max_height = 8, int32_t capacity = 64) {
+    IndexFileSpec spec;
+    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+    spec.max_keys = max_keys;
+    spec.max_height = max_height;
+    spec.capacity = capacity;
+    return files_.create_index_file(spec);
+  }
+
+  int16_t insert(int16_t index, uint32_t value) {
+    const Key key = DatafileFixture::number_key(value, static_cast<int32_t>(value));
+    return insert_key(key, index);
+  }
+
+  // Removes value; *replaced receives what the key buffer holds afterwards.
+  int16_t remove(int16_t index, uint32_t value, uint32_t* replaced = nullptr) {
+    Key key = DatafileFixture::number_key(value, static_cast<int32_t>(value));
+    const int16_t result = delete_key(key, index);
+    if (replaced != nullptr) *replaced = DatafileFixture::key_number(key);
+    return result;
+  }
+
+  DatafileFixture files_;
+};
+
+TEST_F(KeyIndexTest, InsertionPaths) {
+  struct Case {
+    const char* name;
+    const char* before;
+    uint32_t value;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"first key makes a root leaf", "", 5, "5"},
+      {"room in the leaf", "10 20", 15, "10 15 20"},
+      {"full root leaf splits under a new root", "1 2 3 4", 5, "3 | 1 2 / 4 5"},
+      {"full leaf passes a key to the left", "3 | 1 2 / 4 5 6 7", 8, "4 | 1 2 3 / 5 6 7 8"},
+      {"full leaf passes a key to the right", "30 | 10 11 12 20 / 40 50", 13,
+       "20 | 10 11 12 13 / 30 40 50"},
+      {"left is tried before right", "30 60 | 10 20 / 40 45 50 55 / 70 80", 47,
+       "40 60 | 10 20 30 / 45 47 50 55 / 70 80"},
+      {"right is used when left is full", "30 60 | 10 20 25 28 / 40 45 50 55 / 70 80", 47,
+       "30 55 | 10 20 25 28 / 40 45 47 50 / 60 70 80"},
+      {"both neighbours full: split", "4 | 0 1 2 3 / 5 6 7 8", 9, "4 7 | 0 1 2 3 / 5 6 / 8 9"},
+      {"split climbs to a new root",
+       "20 40 60 80 | 1 2 3 4 / 21 22 23 24 / 41 42 43 44 / 61 62 63 64 / 81 82 83 84", 85,
+       "60 | 20 40 / 80 83 | 1 2 3 4 / 21 22 23 24 / 41 42 43 44 / 61 62 63 64 / 81 82 / 84 85"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    IndexFileSpec spec;
+    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+    const int16_t index = files.create_index_file(spec);
+    if (c.before[0] != 0) files.write_tree(index, c.before);
+    const Key key = DatafileFixture::number_key(c.value, static_cast<int32_t>(c.value));
+    EXPECT_EQ(insert_key(key, index), 0);
+    EXPECT_EQ(files.tree_shape(index), c.after);
+    EXPECT_EQ(files.index_findings(index), "");
+    EXPECT_EQ(message_state().pending, 0);
+  }
+}
+
+TEST_F(KeyIndexTest, RemovalPaths) {
+  struct Case {
+    const char* name;
+    const char* before;
+    uint32_t value;
+    const char* after;
+    uint32_t key_buffer;  // what the caller's key holds afterwards
+  };
+  const char* height3 =
+      "70 | 30 50 / 90 110 | 10 20 / 40 45 / 60 65 / 80 85 / 100 105 / 120 125";
+  const Case cases[] = {
+      {"key of a leaf", "10 20 30", 20, "10 30", 20},
+      {"inner key replaced by its successor", "20 | 10 11 12 13 / 30 40 50", 20,
+       "30 | 10 11 12 13 / 40 50", 30},
+      {"borrow from the right", "30 | 10 20 / 40 50 60", 10, "40 | 20 30 / 50 60", 10},
+      {"borrow from the left", "30 | 10 20 25 / 40 50", 50, "25 | 10 20 / 30 40", 50},
+      {"both neighbours rich: borrow from the right", "30 60 | 10 20 25 / 40 50 / 70 80 90", 40,
+       "30 70 | 10 20 25 / 50 60 / 80 90", 40},
+      {"merge with the right", "30 60 | 10 20 / 40 50 / 70 80", 10, "60 | 20 30 40 50 / 70 80",
+       10},
+      {"merge with the left", "30 60 | 10 20 / 40 50 / 70 80", 80, "30 | 10 20 / 40 50 60 70",
+       80},
+      {"merge with the left before borrowing from the right",
+       "30 60 | 10 20 / 40 50 / 70 80 90", 40, "60 | 10 20 30 50 / 70 80 90", 40},
+      {"merge under a root of one key shrinks the root", "30 | 10 20 / 40 50", 10,
+       "20 30 40 50", 10},
+      {"successor's leaf merges and the root shrinks", "30 | 10 20 / 40 50", 30, "10 20 40 50",
+       40},
+      {"merges climb two levels and shrink the root", height3, 10,
+       "50 70 90 110 | 20 30 40 45 / 60 65 / 80 85 / 100 105 / 120 125", 10},
+      {"middle-level key replaced, then merges climb", height3, 30,
+       "40 70 90 110 | 10 20 / 45 50 60 65 / 80 85 / 100 105 / 120 125", 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    IndexFileSpec spec;
+    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+    const int16_t index = files.create_index_file(spec);
+    files.write_tree(index, c.before);
+    Key key = DatafileFixture::number_key(c.value, static_cast<int32_t>(c.value));
+    EXPECT_EQ(delete_key(key, index), 0);
+    EXPECT_EQ(DatafileFixture::key_number(key), c.key_buffer);
+    EXPECT_EQ(files.tree_shape(index), c.after);
+    EXPECT_EQ(files.index_findings(index), "");
+    EXPECT_EQ(message_state().pending, 0);
+  }
+}
+
+TEST_F(KeyIndexTest, DeletingTheOnlyKeyEmptiesTheIndex) {
+  const int16_t index = make_index();
+  ASSERT_EQ(insert(index, 5), 0);
+  ASSERT_EQ(remove(index, 5), 0);
+  const IndexHeader header = files_.read_index_header(index);
+  EXPECT_EQ(header.root, 0);
+  EXPECT_EQ(header.height, 0);
+  EXPECT_EQ(header.nodes_in_use, 0);
+  EXPECT_EQ(header.next_free, 1);
+  EXPECT_EQ(files_.index_findings(index), "");  // node 1 is free (0xFF) again
+  Key key(8, 0);
+  EXPECT_EQ(find_key(key, 0, kFindAtOrAfter, index), -33);
+  EXPECT_EQ(insert(index, 6), 0);
+  EXPECT_EQ(files_.tree_shape(index), "6");
+}
+
+TEST_F(KeyIndexTest, MissingKeyIsNotFoundWithoutMessageOrMark) {
+  const int16_t index = make_index();
+  EXPECT_EQ(remove(index, 7), 33);  // empty index
+  files_.write_tree(index, "30 | 10 20 / 40 50");
+  EXPECT_EQ(remove(index, 35), 33);
+  Key other_record = DatafileFixture::number_key(40, 41);  // same value, another record
+  EXPECT_EQ(delete_key(other_record, index), 33);
+  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_NE(files_.read_index_header(index).damage_mark, kIndexDamaged);
+  EXPECT_EQ(files_.tree_shape(index), "30 | 10 20 / 40 50");
+  EXPECT_EQ(files_.index_findings(index), "");
+}
+
+TEST_F(KeyIndexTest, GrowingPastTheMaximumHeightMarksTheIndexDamaged) {
+  const int16_t index = make_index(4, 2);
+  files_.write_tree(index,
+                    "20 40 60 80 | 1 2 3 4 / 21 22 23 24 / 41 42 43 44 / 61 62 63 64 / 81 82 83 84");
+  EXPECT_EQ(insert(index, 85), 32);
+  EXPECT_TRUE(files_.message_shown(kSiteInsertKey, 32)) << files_.message_line();
+  EXPECT_EQ(files_.read_index_header(index).damage_mark, kIndexDamaged);
+
+  // A damaged index refuses everything until it is rebuilt; only the
+  // removal says so on the screen.
+  files_.clear_message();
+  EXPECT_EQ(insert(index, 90), 32);
+  EXPECT_EQ(message_state().pending, 0);
+  Key key = DatafileFixture::number_key(1, 1);
+  EXPECT_EQ(find_key(key, 8, kFindAtOrAfter, index), -32);
+  EXPECT_EQ(remove(index, 1), 32);
+  EXPECT_TRUE(files_.message_shown(kSiteDeleteKey, 32)) << files_.message_line();
+}
+
+TEST_F(KeyIndexTest, NoFreeNodeFailsWith31AndMarksTheIndex) {
+  const int16_t index = make_index(4, 8, 1);
+  for (uint32_t v = 1; v <= 4; ++v) ASSERT_EQ(insert(index, v), 0);
+  EXPECT_EQ(insert(index, 5), 31);
+  EXPECT_TRUE(files_.message_shown(kSiteInsertKey, 31)) << files_.message_line();
+  EXPECT_EQ(files_.read_index_header(index).damage_mark, kIndexDamaged);
+}
+
+TEST_F(KeyIndexTest, FindModes) {
+  const int16_t index = make_index();
+  files_.write_tree(index, "30 60 | 10 20 / 40 50 / 70 80 90");
+  struct Case {
+    const char* name;
+    Key key;
+    int16_t prefix;
+    int16_t mode;
+    int32_t result;
+    uint32_t buffer;  // the value the key buffer comes back with
+  };
+  const Key zero(8, 0);
+  const Key high(8, 0xFF);
+  auto k = [](uint32_t v) { return DatafileFixture::number_key(v, static_cast<int32_t>(v)); };
+  const Case cases[] = {
+      {"0: equal prefix", k(40), 4, kFindAtOrAfter, 40, 40},
+      {"0: full key", k(70), 8, kFindAtOrAfter, 70, 70},
+      {"0: no key with the prefix leaves the next key", k(45), 4, kFindAtOrAfter, -33, 50},
+      {"0: prefix beyond the last key", k(95), 4, kFindAtOrAfter, -33, 0},
+      {"0: empty prefix is the first key", high, 0, kFindAtOrAfter, 10, 10},
+      {"1: next after a full key", k(40), 8, kFindAfter, 50, 50},
+      {"1: prefix followed by zeros", k(40), 4, kFindAfter, 40, 40},
+      {"1: from the last key", k(90), 8, kFindAfter, -33, 0},
+      {"1: from the zero key", zero, 8, kFindAfter, 10, 10},
+      {"-1: previous of a full key", k(40), 8, kFindBefore, 30, 30},
+      {"-1: from the first key", k(10), 8, kFindBefore, -33, 0},
+      {"-1: from the highest key", high, 8, kFindBefore, 90, 90},
+      {"-1: before a separator of the root", k(60), 8, kFindBefore, 50, 50},
+      {"unknown mode", k(40), 8, 2, -33, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Key key = c.key;
+    EXPECT_EQ(find_key(key, c.prefix, c.mode, index), c.result);
+    EXPECT_EQ(DatafileFixture::key_number(key), c.buffer);
+  }
+  EXPECT_EQ(message_state().pending, 0);
+}
+
+TEST_F(KeyIndexTest, StepsThroughEveryKeyFromBothEnds) {
+  const int16_t index = make_index();
+  files_.write_tree(index, "30 60 | 10 20 / 40 50 / 70 80 90");
+  std::vector<uint32_t> forward;
+  Key key(8, 0);
+  for (int32_t r; (r = find_key(key, 8, kFindAfter, index)) > 0;) forward.push_back(static_cast<uint32_t>(r));
+  EXPECT_EQ(forward, (std::vector<uint32_t>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
+  std::vector<uint32_t> backward;
+  key.assign(8, 0xFF);
+  for (int32_t r; (r = find_key(key, 8, kFindBefore, index)) > 0;) backward.push_back(static_cast<uint32_t>(r));
+  EXPECT_EQ(backward, (std::vector<uint32_t>{90, 80, 70, 60, 50, 40, 30, 20, 10}));
+}
+
+TEST_F(KeyIndexTest, EmptyIndexFindsNothingAndClearsBeyondThePrefix) {
+  const int16_t index = make_index();
+  for (const int16_t mode : {kFindAtOrAfter, kFindAfter, kFindBefore}) {
+    SCOPED_TRACE(mode);
+    Key key(8, 0xAB);
+    EXPECT_EQ(find_key(key, 3, mode, index), -33);
+    EXPECT_EQ(key, (Key{0xAB, 0xAB, 0xAB, 0, 0, 0, 0, 0}));
+  }
+}
+
+TEST_F(KeyIndexTest, EqualValuesComeInRecordNumberOrder) {
+  const int16_t index = make_index();
+  for (const int32_t record : {30, 10, 20, 5, 25}) {
+    ASSERT_EQ(insert_key(DatafileFixture::number_key(7, record), index), 0);
+  }
+  ASSERT_EQ(insert_key(DatafileFixture::number_key(6, 1), index), 0);
+  ASSERT_EQ(insert_key(DatafileFixture::number_key(8, 2), index), 0);
+  Key key = DatafileFixture::number_key(7, 0);
+  std::vector<int32_t> records = {find_key(key, 4, kFindAtOrAfter, index)};
+  for (int i = 0; i < 5; ++i) records.push_back(find_key(key, 8, kFindAfter, index));
+  EXPECT_EQ(records, (std::vector<int32_t>{5, 10, 20, 25, 30, 2}));
+  EXPECT_EQ(files_.index_findings(index), "");
+}
+
+// A long random run of insertions and removals: after every step the tree
+// is sound and holds exactly the keys of a reference set.
+class KeyIndexRandomTest : public ::testing::TestWithParam<int16_t> {};
+
+TEST_P(KeyIndexRandomTest, MatchesAReferenceSetAfterEveryStep) {
+  DatafileFixture files;
+  IndexFileSpec spec;
+  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+  spec.max_keys = GetParam();
+  spec.capacity = 300;
+  const int16_t index = files.create_index_file(spec);
+  std::mt19937 random(20240613u + static_cast<unsigned>(GetParam()));
+  std::uniform_int_distribution<uint32_t> values(0, 299);
+  std::bernoulli_distribution insert_more(0.55);
+  std::set<Key> reference;
+  for (int step = 0; step < 2500; ++step) {
+    const uint32_t value = values(random);
+    Key key = DatafileFixture::number_key(value, static_cast<int32_t>(value) + 1);
+    const bool present = reference.count(key) != 0;
+    if (insert_more(random)) {
+      if (present) continue;
+      ASSERT_EQ(insert_key(key, index), 0) << "step " << step;
+      reference.insert(key);
+    } else {
+      ASSERT_EQ(delete_key(key, index), present ? 0 : 33) << "step " << step;
+      reference.erase(DatafileFixture::number_key(value, static_cast<int32_t>(value) + 1));
+    }
+    std::vector<Key> keys;
+    ASSERT_EQ(files.index_findings(index, &keys), "") << "step " << step;
+    ASSERT_EQ(keys, std::vector<Key>(reference.begin(), reference.end())) << "step " << step;
+  }
+  // The survivors are found by full key.
+  for (const Key& wanted : reference) {
+    Key key = wanted;
+    ASSERT_EQ(find_key(key, 8, kFindAtOrAfter, index), static_cast<int32_t>(DatafileFixture::key_number(wanted)) + 1);
+  }
+  EXPECT_EQ(message_state().pending, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NodeSizes, KeyIndexRandomTest, ::testing::Values(4, 6));
+
+}  // namespace
