@@ -142,7 +142,7 @@ void fatal_exit(int signal_number) {
   // A signal that arrives while the orderly end runs only ends the process.
   if (g_startup.exit_in_progress != 0) {
     restore_terminal();
-    end_process(status);
+    end_process_at_once(status);
   }
   g_startup.exit_in_progress = 1;
 
@@ -154,5 +154,9 @@ void fatal_exit(int signal_number) {
   release_station();
   restore_default_signals();
   restore_terminal();
+  // Called as a signal handler, the end must not run exit handlers or
+  // destructors: the signal may have come in the middle of the allocator
+  // they use, and the station would hang there with its files held.
+  if (signal_number != 0) end_process_at_once(status);
   end_process(status);
 }

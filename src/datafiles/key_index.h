@@ -101,16 +101,18 @@ int16_t make_key(std::span<uint8_t> key, int32_t record_number, int16_t data_han
 // error c.
 int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, int16_t handle);
 
-// Inserts key value key (K bytes). Returns 0 or a code: 31 no free node,
-// 32 damaged (or found broken, or too high), 6/4/5/... service errors. Every
-// failure is shown (site 2), and one that may have left nodes rewritten
-// marks the index damaged.
+// Inserts key value key (exactly K bytes; another length is refused with
+// 35 and changes nothing). Returns 0 or a code: 31 no free node, 32 damaged
+// (already marked: not shown; found broken, or too high: shown and marked),
+// 4/5/... service errors. Failures are shown (site 2); one met during the
+// update marks the index damaged, as nodes may already have been rewritten.
 int16_t insert_key(std::span<const uint8_t> key, int16_t handle);
 
-// Removes key value key (K bytes). Returns 0, 33 when it is not in the index
-// (not shown, the index stays valid), 32 when the index is marked damaged,
-// or a service error (shown with site 36 and marked). key may be overwritten
-// with the successor that replaced it in an inner node.
+// Removes key value key (exactly K bytes, else 35). Returns 0, 33 when it
+// is not in the index (not shown, the index stays valid), 32 when the index
+// is marked damaged (shown), or a service error (shown with site 36 and
+// marked; a failure to lock or read the header is returned unshown). key
+// may be overwritten with the successor that replaced it in an inner node.
 int16_t delete_key(std::span<uint8_t> key, int16_t handle);
 
 // Binary search of the sorted record file at handle over records first to

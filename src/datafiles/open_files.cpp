@@ -160,6 +160,8 @@ int16_t open_files(const char* module_code, const char* company_code, FileListEn
   int count = 0;
   while (list[count].file_number != 0) ++count;
   if (count == 0) return 0;
+  // Until a file is open its handle says it is not.
+  for (int i = 0; i < count; ++i) set_handle(list[i], -1);
 
   auto* work = static_cast<WorkEntry*>(
       allocate_or_end(static_cast<int32_t>(count) * static_cast<int32_t>(sizeof(WorkEntry))));
@@ -192,7 +194,6 @@ int16_t open_files(const char* module_code, const char* company_code, FileListEn
   int32_t held = 0;         // number of the record in record, 0 none
   int32_t search_from = 1;  // the previous file's record
   for (int i = 0; failed < 0 && i < count; ++i) {
-    set_handle(list[i], -1);
     const int16_t number = file_number_of(list[i]);
 
     // The record that ended the previous file's field records is often
@@ -275,7 +276,6 @@ int16_t open_files(const char* module_code, const char* company_code, FileListEn
     int16_t handle = -1;
     status = sys_open(name, list[i].open_mode, &handle);
     if (status != 0) {
-      set_handle(list[i], -1);
       kind = kOpenFailed;
       failed = i;
       break;

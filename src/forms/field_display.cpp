@@ -2,7 +2,6 @@
 // field-text buffer and, for a screen position, shows it there. Field entry
 // asks for the text only (row -1), report lines for the alignment pattern
 // (-2) or a report sign style (below -2).
-#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -24,8 +23,8 @@ constexpr int kValueSize = kFieldTextSize + 8;
 constexpr int kSignReserve = 1;
 
 // Copies a 'V' field's value from its storage. A text is taken up to its
-// terminator, at most capacity bytes (the field's own cell), or what the
-// field-text buffer can hold.
+// terminator, within capacity bytes with the terminator (the field's own
+// cell), or as much as the field-text buffer can hold.
 void copy_variable(uint8_t* value, const void* storage, char type, int capacity) {
   const auto* source = static_cast<const uint8_t*>(storage);
   switch (type) {
@@ -44,7 +43,7 @@ void copy_variable(uint8_t* value, const void* storage, char type, int capacity)
       value[0] = source[0];
       break;
     case 'T': {
-      const int limit = capacity > 0 ? capacity : kFieldTextSize - 1;
+      const int limit = capacity > 0 ? capacity - 1 : kFieldTextSize - 1;
       for (int i = 0; i < limit && source[i] != 0; ++i) value[i] = source[i];
       break;
     }

@@ -12,6 +12,7 @@
 #include "forms/message_cache.h"
 #include "forms/message_window.h"
 #include "forms/prompts.h"
+#include "forms/windows.h"
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/heap.h"
@@ -91,8 +92,12 @@ void show_message(int16_t site, int16_t number, const uint8_t* record, int16_t h
     show_on_message_line(line);
     return;
   }
+  // With no room for the window's buffer, or for one more window, the
+  // message goes on the message line.
   const int size = (lines + kTrailerLines) * kWindowLineSize;
-  auto* buffer = static_cast<char*>(heap_alloc(static_cast<uint16_t>(size)));
+  auto* buffer = screen_state().window_level < kMaxWindowLevel
+                     ? static_cast<char*>(heap_alloc(static_cast<uint16_t>(size)))
+                     : nullptr;
   if (buffer == nullptr) {
     show_on_message_line(line);
     return;

@@ -1,9 +1,6 @@
-// Prompts on the prompt line (row 22).
-//
-// For now this holds the wait for RTN alone: the prompt, one key, and the
-// prompt and message lines cleared. Help on F1 and the navigation prompt on
-// Ctrl-Z join it with the line editor and the help module; until then every
-// key ends the wait.
+// Prompts on the prompt line (row 22). For now the wait for RTN, which
+// messages and the path table use; the menus, the confirmation and the
+// alignment loop of the same line join it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +12,8 @@ struct PromptState {
 
 PromptState& prompt_state();
 
-// Shows the RTN prompt at row 22, column 0, waits for a key, clears rows 22
-// and 23 and the message pending flag. Returns 0.
+// Shows the RTN prompt at row 22, column 0, and reads keys after it: F1
+// shows the prompt's help, Ctrl-Z the navigation prompt (and then the
+// help); any other key clears rows 22 and 23 and the message pending flag.
+// Returns 0.
 int16_t wait_return();

@@ -120,9 +120,10 @@ FormatState& format_state();
 
 // Fills a control block with 0xFF: no table.
 void mark_format_block_unused(FormatControlBlock& block);
-// The state program initialisation starts every program with: file handles
-// -1, no tables, the unnamed words 0; the report block's output handle -1
-// and its destination 0xFF.
+// The state program initialisation gives both blocks before a program
+// loads anything: file handles -1, no table, no bindings and no cell area
+// (what they named lived in the heap of the program before), the report
+// block's output handle -1 and its destination 0xFF.
 void mark_format_blocks_empty();
 
 // The table of a control block, nullptr when it holds none.

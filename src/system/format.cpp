@@ -152,20 +152,28 @@ int integer_text(char* out, uint64_t magnitude, bool negative, unsigned base) {
 // unit of the last digit to be produced, and then taken apart digit by
 // digit; a double carries no more than 16 or 17 significant digits, so from
 // the seventeenth on every digit is 0.
-int float_text(char* out, double x, int precision, char kind) {
+//
+// The work is done in long double. Each division by 10 of the normalising
+// and each multiplication of the digit loop loses up to half a unit of the
+// last place; in double precision that reaches the sixteenth digit, so an
+// amount of ten digits with six decimals came out as 9999999999.999999 for
+// 10000000000 (and was cut to the wrong cent by a truncating round). The
+// wider type keeps every one of the sixteen digits produced.
+int float_text(char* out, double value, int precision, char kind) {
   TextBuilder text{out, kFloatTextLimit};
-  if (std::isnan(x)) {
+  if (std::isnan(value)) {
     for (char c : {'n', 'a', 'n'}) text.put(c);
     return text.length;
   }
-  if (x < 0) {
+  if (value < 0) {
     text.put('-');
-    x = -x;
+    value = -value;
   }
-  if (std::isinf(x)) {
+  if (std::isinf(value)) {
     for (char c : {'i', 'n', 'f'}) text.put(c);
     return text.length;
   }
+  long double x = value;
   int n = 0;
   if (x > 0) {
     while (x < 1) {
@@ -199,7 +207,7 @@ int float_text(char* out, double x, int precision, char kind) {
   }
 
   if (digits >= 0) {
-    x += kRounding[digits < 16 ? digits : 16];
+    x += static_cast<long double>(kRounding[digits < 16 ? digits : 16]);
     if (x >= 10) {
       x = 1;
       ++n;

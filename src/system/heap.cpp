@@ -38,7 +38,21 @@ struct HeapState {
 
 HeapState g_heap;
 
-uint32_t block_next(uint32_t header) { return get_be32(g_heap.arena + header + kNextOffset); }
+[[noreturn]] void allocation_error(uint32_t offset);
+
+// The following header. A header lies in the arena and every block ends
+// before the end marker, so a next that goes backwards or past the end
+// marker is a header that its block's owner wrote over: walking on would
+// read outside the arena or go round for ever.
+uint32_t block_next(uint32_t header) {
+  if (header == kHeapEndMarker) return 0;
+  const uint32_t next = get_be32(g_heap.arena + header + kNextOffset);
+  if (next <= header || next > kHeapEndMarker || next % kHeaderSize != 0) {
+    allocation_error(header + kHeaderSize);
+  }
+  return next;
+}
+
 int16_t block_state(uint32_t header) { return get_be16s(g_heap.arena + header + kStateOffset); }
 
 void set_block(uint32_t header, uint32_t next, int16_t state) {
@@ -102,8 +116,8 @@ int32_t find_header(const void* pointer) {
   return -1;
 }
 
-[[noreturn]] void allocation_error(const void* pointer) {
-  format_to_console("\nAllocation Error. %04x\n", heap_offset(pointer));
+[[noreturn]] void allocation_error(uint32_t offset) {
+  format_to_console("\nAllocation Error. %04x\n", offset);
   fatal_exit(0);
 }
 
@@ -125,7 +139,7 @@ int16_t heap_free(void* pointer) {
   if (pointer == nullptr) return 0;
   const int32_t header = find_header(pointer);
   if (header < 0 || block_state(static_cast<uint32_t>(header)) != kBlockInUse) {
-    allocation_error(pointer);
+    allocation_error(heap_offset(pointer));
   }
   set_block_state(static_cast<uint32_t>(header), kBlockFree);
   merge_free_neighbours();

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "control/startup.h"
 #include "system/format.h"
 #include "system/sys_call.h"
+
+extern char** environ;
 
 namespace {
 
@@ -19,31 +22,44 @@ PrinterState g_printer;
 // Starts "/bin/sh -c command" reading from a pipe; running the command is
 // the print job. Its output would land on the station's screen, so it goes
 // nowhere. Returns the pipe's write end, or -1.
+//
+// The command is spawned, not forked: a forked copy of the station shares
+// its open-file descriptions, and so its region and sharing locks, until it
+// runs the command; a signal caught in that copy would run the station's
+// orderly end there and release the station's locks under its feet. The
+// spawned command starts with every signal at its default handling (the
+// station ignores keyboard interrupt and terminal stop; the job must not).
 int start_printer_command(const char* command, int* child) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(ends[0]);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int s = 1; s < 32; ++s) {
+    if (s != SIGKILL && s != SIGSTOP) sigaddset(&defaults, s);
+  }
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char shell[] = "/bin/sh";
+  char dash_c[] = "-c";
+  char* const argv[] = {shell, dash_c, const_cast<char*>(command), nullptr};
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(ends[0]);
+  if (error != 0) {
     close(ends[1]);
     return -1;
   }
-  if (pid == 0) {
-    dup2(ends[0], 0);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    if (null_fd >= 0) {
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-    }
-    // The station ignores keyboard interrupt and terminal stop; the job
-    // gets the ordinary handling back.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(ends[0]);
   *child = pid;
   return ends[1];
 }
@@ -73,8 +89,11 @@ bool open_destination(int number) {
 void close_destination() {
   if (g_printer.fd >= 0) close(g_printer.fd);
   g_printer.fd = -1;
-  if (g_printer.child > 0) {
-    // The job is done when the command has read everything and ended.
+  // The job is done when the command has read everything and ended. The
+  // orderly end of the station does not wait for it: a command that never
+  // ends must not keep the station, and its locks, alive; the command
+  // finishes the job on its own.
+  if (g_printer.child > 0 && startup_state().exit_in_progress == 0) {
     while (waitpid(g_printer.child, nullptr, 0) < 0 && errno == EINTR) {
     }
   }

@@ -71,3 +71,5 @@ int replace_process(const char* path, const char* const* argv) {
 }
 
 void end_process(int status) { std::exit(status); }
+
+void end_process_at_once(int status) { _exit(status); }

@@ -40,3 +40,7 @@ int replace_process(const char* path, const char* const* argv);
 
 // Ends the process with the exit status.
 [[noreturn]] void end_process(int status);
+// Ends the process at once, without exit handlers or static destructors:
+// the way out of a signal handler, which may have interrupted them or the
+// allocator they call.
+[[noreturn]] void end_process_at_once(int status);

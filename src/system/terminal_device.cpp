@@ -32,6 +32,13 @@ class StandardTerminal : public TerminalDevice {
     while (done < out.size()) {
       const ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // A terminal left non-blocking by an earlier program: wait until it
+        // takes more rather than drop the rest of the screen.
+        pollfd pfd{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&pfd, 1, -1) < 0 && errno != EINTR) return;
+        continue;
+      }
       if (n <= 0) return;  // the terminal is gone; nothing to tell it
       done += static_cast<size_t>(n);
     }

@@ -184,15 +184,17 @@ TEST(DefinitionsTest, StoresAndFetchesEveryStorageType) {
   }
   EXPECT_EQ(message_state().pending, 0);
 
-  // A field the file does not have is reported and changes nothing.
+  // A field the file does not have is reported with the file's name and
+  // changes nothing.
+  module.window_messages({35});
+  module.terminal().type("\r\r");
   const std::string before = bytes_of(find_field_entry(2, 0, module.data));
   double value = 5;
   EXPECT_EQ(store_field(2, 9, &value, module.data), 35);
-  EXPECT_TRUE(module.message_shown(70, 35));
-  EXPECT_NE(module.message_line().find("QXPR0101.DAT"), std::string::npos);
+  EXPECT_TRUE(module.window_shown(70, 35, "QXPR0101.DAT"));
   module.clear_message();
   EXPECT_EQ(fetch_field(1, 9, &value, module.data), 35);
-  EXPECT_TRUE(module.message_shown(51, 35));
+  EXPECT_TRUE(module.window_shown(51, 35, "QXPR0101.DAT"));
   EXPECT_EQ(value, 5);
   EXPECT_EQ(bytes_of(find_field_entry(2, 0, module.data)), before);
 }
@@ -363,6 +365,11 @@ TEST(DefinitionsTest, FailureKindsOfOptionalFiles) {
     SCOPED_TRACE(c.name);
     ModuleFixture module;
     c.spoil(module);
+    if (c.shown_name != nullptr) {
+      // In a window, so that the name shows; a key closes it.
+      module.window_messages({c.message});
+      module.terminal().type("\r");
+    }
     int16_t handles[3] = {-7, -7, -7};
     FileListEntry list[] = {
         {c.first, 0, 0, &handles[0]},
@@ -373,21 +380,21 @@ TEST(DefinitionsTest, FailureKindsOfOptionalFiles) {
     EXPECT_EQ(open_files("QXPR", c.company, list), c.result);
     if (c.site == 0) {
       EXPECT_EQ(message_state().pending, 0) << module.message_line();
+    } else if (c.shown_name != nullptr) {
+      EXPECT_TRUE(module.window_shown(c.site, c.message, c.shown_name));
+      EXPECT_EQ(module.terminal().keys_left(), 0u);
     } else {
       EXPECT_TRUE(module.message_shown(c.site, c.message)) << module.message_line();
-      if (c.shown_name != nullptr) {
-        EXPECT_NE(module.message_line().find(c.shown_name), std::string::npos)
-            << module.message_line();
-      }
     }
     if (c.first_two_open) {
       EXPECT_STREQ(file_name(handles[0]), "QXPR0101.DAT");
       EXPECT_STREQ(file_name(handles[1]), "QXPR0102.DAT");
       EXPECT_EQ(handles[2], -1);
     } else {
-      EXPECT_EQ(open_file_entry(handles[0]), nullptr);
-      EXPECT_EQ(open_file_entry(handles[1]), nullptr);
+      EXPECT_EQ(handles[0], -1);
+      EXPECT_EQ(handles[1], -1);
     }
+    EXPECT_EQ(handles[2], -1);
   }
 }
 

@@ -78,7 +78,9 @@ TEST(SortedSearch, FindsKeysAcrossFreeRecords) {
     EXPECT_EQ(search_first_record(1, last, key, 2, buffer.data(), kLength, kKeyOffset, handle,
                                   kSite, kNotFound),
               c.first_found);
-    if (c.first_found > 0) EXPECT_EQ(buffer[0], '0' + c.first_found - 1);
+    if (c.first_found > 0) {
+      EXPECT_EQ(buffer[0], '0' + c.first_found - 1);
+    }
   }
 }
 

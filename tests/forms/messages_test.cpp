@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -93,6 +94,7 @@ class MessagesTest : public ::testing::Test {
 
   static std::vector<MessageText> standard_messages() {
     return {
+        {1, 'R', ' ', {"File not found"}},
         {9, 'F', ' ', {"Fatal condition"}},
         {12, 'R', ' ', {"File is not open"}},
         {62, 'R', ' ', {"Invalid entry"}},
@@ -191,7 +193,6 @@ TEST_F(MessagesTest, MessageTheFileDoesNotGiveWaitsForReturn) {
 
 TEST_F(MessagesTest, FatalMessageEndsTheProcess) {
   EXPECT_EXIT(report_message(5, 9, ""), ::testing::ExitedWithCode(0), "");
-  load_message_cache();
   write_messages({{62, 'F', ' ', {"Cached and fatal"}}});
   message_cache() = MessageCache{};
   load_message_cache();
@@ -231,7 +232,7 @@ TEST_F(MessagesTest, WindowMessageWithItsTrailer) {
       "!" + rule + "!",
       "!" + padded("Message Number: 76/ 70R:   Program:QXPR22:    Version:1.00:", 60) + "!",
       "!" + padded("", 33) + padded("Touch any key to continue:", 27) + "!",
-      "#" + padded("", 4) + "F1=Standard Keys" + std::string(40, kHorizontal) + "#",
+      "#" + std::string(4, kHorizontal) + "F1=Standard Keys" + std::string(40, kHorizontal) + "#",
   };
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
@@ -242,6 +243,27 @@ TEST_F(MessagesTest, WindowMessageWithItsTrailer) {
   EXPECT_EQ(vt().attribute(8, 10), 0) << "closed: the screen is back";
   for (int r = 0; r < 24; ++r) EXPECT_EQ(vt().row(r), before[r]) << "row " << r;
   EXPECT_EQ(message_state().pending, 1);
+}
+
+// A window message of 32 lines: pages of 16 lines, the trailer on each.
+TEST_F(MessagesTest, LongWindowMessageKeepsItsTrailerOnEveryPage) {
+  MessageText long_message{72, 'R', 'W', {}};
+  for (int i = 1; i <= 32; ++i) long_message.lines.push_back("Line " + std::to_string(i) + " of %s");
+  write_messages({long_message});
+  vt().type(std::string(kDown) + kDown + "x");
+  EXPECT_EQ(report_message(4, 72, "ME"), 72);
+  ASSERT_EQ(vt().pictures.size(), 3u);
+  const int first_line[] = {1, 17, 17};
+  for (int p = 0; p < 3; ++p) {
+    SCOPED_TRACE(p);
+    const std::vector<std::string>& seen = vt().pictures[static_cast<size_t>(p)];
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(seen[2 + i].substr(10, 60), padded("Line " + std::to_string(first_line[p] + i) + " of ME", 60));
+    }
+    EXPECT_EQ(seen[18].substr(10, 60), std::string(60, kHorizontal));
+    EXPECT_EQ(seen[19].substr(10, 25), "Message Number:  4/ 72R: ");
+    EXPECT_EQ(seen[20].substr(10, 25), "Up/Dn Arrows to see more.");
+  }
 }
 
 // A message record is a format for the caller's text. One with more
@@ -317,22 +339,41 @@ TEST_F(MessagesTest, HelpComesFromTheStandardOrTheModuleFile) {
       continue;
     }
     ASSERT_EQ(vt().pictures.size(), 1u);
-    EXPECT_EQ(vt().pictures[0][9].substr(10, 60), padded(c.text, 60));
+    // One line: the window spans rows 9 to 12, its text on row 10.
+    EXPECT_EQ(vt().pictures[0][10].substr(10, 60), padded(c.text, 60));
   }
   // F1 in a help window shows the standard keys, which offer no F1 again.
   vt().pictures.clear();
   vt().type(std::string(kF1) + "x" + "y");
   EXPECT_EQ(show_help(0, 0, 'Y', 0), 0);
-  ASSERT_EQ(vt().pictures.size(), 2u);
-  EXPECT_EQ(vt().pictures[1][9].substr(10, 13), "Standard keys");
-  EXPECT_EQ(vt().pictures[1][11].substr(9, 62), "#" + std::string(60, kHorizontal) + "#");
+  ASSERT_EQ(vt().pictures.size(), 3u);
+  EXPECT_EQ(vt().pictures[0][12].substr(14, 16), "F1=Standard Keys");
+  EXPECT_EQ(vt().pictures[1][10].substr(10, 13), "Standard keys");
+  EXPECT_EQ(vt().pictures[1][12].substr(9, 62), "#" + std::string(60, kHorizontal) + "#");
+  EXPECT_EQ(vt().pictures[2][10].substr(10, 21), "Standard confirmation");
+  EXPECT_EQ(screen_state().window_level, 0);
 }
 
 TEST_F(MessagesTest, HelpFailures) {
   // No module help file: the open error with the file's name.
   EXPECT_EQ(show_help(22, 1, 'V', 5), 1);
-  EXPECT_NE(vt().row(23).find("149/1"), std::string::npos);
-  EXPECT_NE(vt().row(23).find("QXPRHELP.DAT"), std::string::npos);
+  EXPECT_EQ(vt().row(23).substr(0, 34), line_of("149/1R-File not found"));
+  // An entry whose file ends inside it shows the lines that were read.
+  message_state() = MessageState{};
+  write_help("QXPRHELP.DAT", {{22, 1, 'V', 5, {"Only line"}}});
+  {
+    std::vector<uint8_t> bytes = help_file_image({{22, 1, 'V', 5, {"Only line"}}});
+    bytes[kHelpRecordLength + help_record::kLineCount] = 3;
+    FILE* file = std::fopen(dir_.file("QXPRHELP.DAT").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+  }
+  vt().type("x");
+  EXPECT_EQ(show_help(22, 1, 'V', 5), 0);
+  ASSERT_EQ(vt().pictures.size(), 1u);
+  EXPECT_EQ(vt().pictures[0][9].substr(10, 9), "Only line");
+  EXPECT_EQ(vt().pictures[0][10].substr(10, 60), std::string(60, ' '));
 }
 
 TEST_F(MessagesTest, HelpKeyWindowForTheWriterOfHelpTexts) {
@@ -367,7 +408,7 @@ TEST_F(MessagesTest, ClosingWindowsRestoresWhatIsBelow) {
   print_at(2, 2, 4, "first window text");
   const auto with_first = picture();
   EXPECT_EQ(with_first[3].substr(10, 31), "#" + std::string(29, kHorizontal) + "#");
-  EXPECT_EQ(with_first[5].substr(10, 31), "! first window text" + std::string(10, ' ') + "!");
+  EXPECT_EQ(with_first[5].substr(10, 31), "! first window text" + std::string(11, ' ') + "!");
 
   ASSERT_EQ(open_window(5, 25, 8, 40, 16), 0);
   print_at(1, 1, 16, "second");
@@ -376,7 +417,7 @@ TEST_F(MessagesTest, ClosingWindowsRestoresWhatIsBelow) {
   EXPECT_EQ(close_window(), 0);
   EXPECT_EQ(picture(), with_first);
   EXPECT_EQ(vt().attribute(5, 30), 4) << "the first window's cell keeps its attribute";
-  EXPECT_EQ(vt().attribute(10, 50), screen[10][50] == 'k' ? 0 : -2);
+  EXPECT_EQ(vt().attribute(11, 50), 1) << "the full screen's cell keeps its attribute";
 
   EXPECT_EQ(close_window(), 0);
   EXPECT_EQ(picture(), screen);

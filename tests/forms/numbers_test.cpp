@@ -37,6 +37,8 @@ TEST(RoundValue, RoundsOnTheDecimalText) {
       {9.99, 1, 'U', 10.0},
       {0.05, 1, 'U', 0.1},
       {123456789.125, 2, 'N', 123456789.13},
+      {8161467082.125, 2, 'N', 8161467082.13},  // ten digits before the point
+      {9398120874.0, 2, 'T', 9398120874.0},
       {2.349, 2, 'X', 2.34},     // any other mode truncates
       {2.345, 0x12, 'N', 2.35},  // only the low 4 bits count
       {1.23456789, 6, 'N', 1.234568},  // the 6-decimal text as written

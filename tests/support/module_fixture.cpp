@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "control/startup.h"
 #include "datafiles/key_index.h"
 #include "forms/messages.h"
+#include "index_file_writer.h"
+#include "message_file_writer.h"
 #include "path_table_writer.h"
-#include "record_image.h"
+#include "record_file_writer.h"
 #include "system/heap.h"
 #include "system/region_locks.h"
 #include "system/screen.h"
@@ -35,20 +38,8 @@ DefinedFile index_file(uint8_t number, uint16_t field, uint8_t length, uint16_t 
 
 }  // namespace
 
-std::vector<uint8_t> empty_index_image(uint16_t node_length, int32_t capacity,
-                                       int16_t key_length, int16_t max_keys, int16_t max_height) {
-  std::vector<uint8_t> image(static_cast<size_t>(capacity + 1) * node_length, 0xFF);
-  std::fill(image.begin(), image.begin() + node_length, 0);
-  IndexHeader header;
-  header.capacity = capacity;
-  header.key_length = key_length;
-  header.max_keys = max_keys;
-  header.max_height = max_height;
-  encode_index_header(header, image.data());
-  return image;
-}
-
 ModuleFixture::ModuleFixture(ModuleOptions options) : options_(options) {
+  install_terminal_device(&terminal_);
   startup_state().os_type = 5;
   heap_reset();
   clear_lock_table();
@@ -59,6 +50,12 @@ ModuleFixture::ModuleFixture(ModuleOptions options) : options_(options) {
     saved_auser_ = auser;
   }
   setenv("AUSER", dir_.path().c_str(), 1);
+  if (const char* afiles = std::getenv("AFILES")) {
+    had_afiles_ = true;
+    saved_afiles_ = afiles;
+  }
+  setenv("AFILES", dir_.path().c_str(), 1);
+  window_messages({});
   mkdir(data_directory().c_str(), 0777);
 
   DefinedFile data;
@@ -89,6 +86,7 @@ ModuleFixture::ModuleFixture(ModuleOptions options) : options_(options) {
 }
 
 ModuleFixture::~ModuleFixture() {
+  install_terminal_device(&station_.terminal());
   close_all();
   message_state().pending = 0;
   heap_reset();
@@ -96,6 +94,11 @@ ModuleFixture::~ModuleFixture() {
     setenv("AUSER", saved_auser_.c_str(), 1);
   } else {
     unsetenv("AUSER");
+  }
+  if (had_afiles_) {
+    setenv("AFILES", saved_afiles_.c_str(), 1);
+  } else {
+    unsetenv("AFILES");
   }
 }
 
@@ -110,16 +113,20 @@ void ModuleFixture::write() {
   std::string error;
   ASSERT_EQ(write_path_table(directory(), paths, &error), 0) << error;
   for (const DefinedFile& file : description.files) {
-    std::vector<uint8_t> image;
     if (file.kind == 'M') {
-      image = record_file_image(file.record_length, {}, options_.data_capacity);
+      ASSERT_EQ(write_record_file(data_path(file.number),
+                                  RecordFileShape{file.record_length, options_.data_capacity}, true),
+                0);
     } else {
-      int16_t key_length = 4;
-      for (const DefinedField& field : file.fields) key_length += field.length;
-      image = empty_index_image(file.record_length, options_.index_capacity, key_length,
-                                kMaxKeys, kMaxHeight);
+      IndexFileShape shape;
+      shape.key_length = 4;
+      for (const DefinedField& field : file.fields) shape.key_length += field.length;
+      shape.max_keys = kMaxKeys;
+      shape.node_length = file.record_length;
+      shape.max_height = kMaxHeight;
+      shape.capacity = options_.index_capacity;
+      ASSERT_EQ(write_index_file(data_path(file.number), shape, true), 0);
     }
-    ASSERT_EQ(write_file_bytes(data_path(file.number), image, &error), 0) << error;
   }
 }
 
@@ -162,4 +169,26 @@ bool ModuleFixture::message_shown(int site, int code) {
 void ModuleFixture::clear_message() {
   message_state().pending = 0;
   clear_line(kMessageRow);
+}
+
+void ModuleFixture::window_messages(const std::vector<int>& numbers) {
+  std::vector<MessageText> messages;
+  for (int n = 1; n < 100; ++n) {
+    MessageText message;
+    message.number = static_cast<int16_t>(n);
+    const bool window = std::find(numbers.begin(), numbers.end(), n) != numbers.end();
+    message.style = window ? 'W' : ' ';
+    message.lines = {"Message " + std::to_string(n) + (window ? ": %s" : "")};
+    messages.push_back(message);
+  }
+  std::string error;
+  ASSERT_EQ(write_message_file(directory(), messages, &error), 0) << error;
+}
+
+bool ModuleFixture::window_shown(int site, int number, const std::string& text) {
+  char trailer[40];
+  std::snprintf(trailer, sizeof trailer, "Message Number:%3d/%3d", site, number);
+  const std::string& output = terminal().output();
+  const std::string body = "Message " + std::to_string(number) + ": " + text;
+  return output.find(trailer) != std::string::npos && output.find(body) != std::string::npos;
 }

@@ -9,8 +9,11 @@
 //
 // The path table gives path index 1 and 2 the same directory data/, so the
 // data files live apart from the definitions file (in the AUSER directory).
-// The fixture sets AUSER for its lifetime and starts with a fresh heap,
-// lock table, open-file table and message line.
+// The fixture sets AUSER and AFILES for its lifetime and starts with a
+// fresh heap, lock table, open-file table and message line. Its message file
+// reads "Message n" on line 23 for every number below 100; numbers given to
+// window_messages() are shown in a window instead, "Message n: <text>", so
+// that a test can see the caller's text (and must type a key to close it).
 //
 //   ModuleFixture module;
 //   ASSERT_EQ(module.open_module(), 0);
@@ -30,6 +33,16 @@ struct ModuleOptions {
   uint16_t node_length = 0;  // of both index files; 0: just large enough for four keys
   int32_t data_capacity = 10;
   int32_t index_capacity = 32;
+};
+
+// A virtual terminal whose keys only a waiting read receives: the
+// look-ahead with which a message window throws away the keys typed before
+// it opened sees none, so a test can type the key that closes the window.
+class WaitingKeysTerminal : public VirtualTerminal {
+ public:
+  int read_byte(int timeout_ms) override {
+    return timeout_ms == 0 ? -1 : VirtualTerminal::read_byte(timeout_ms);
+  }
 };
 
 class ModuleFixture {
@@ -65,21 +78,23 @@ class ModuleFixture {
   int16_t primary = -1;
   int16_t secondary = -1;
 
-  VirtualTerminal& terminal() { return station_.terminal(); }
+  VirtualTerminal& terminal() { return terminal_; }
   std::string message_line();
   // A message pending on row 23 that shows "site/code".
   bool message_shown(int site, int code);
   void clear_message();
+  // Messages of these numbers come in a window that shows the caller's text.
+  void window_messages(const std::vector<int>& numbers);
+  // Whether a window showed message number from site with text.
+  bool window_shown(int site, int number, const std::string& text);
 
  private:
   ModuleOptions options_;
   TempDir dir_;
+  WaitingKeysTerminal terminal_;  // outlives the station, which uses it to the end
   StationFixture station_;
   std::string saved_auser_;
+  std::string saved_afiles_;
   bool had_auser_ = false;
+  bool had_afiles_ = false;
 };
-
-// An empty key index image: header with key length, maximum keys and
-// height, capacity nodes all free.
-std::vector<uint8_t> empty_index_image(uint16_t node_length, int32_t capacity,
-                                       int16_t key_length, int16_t max_keys, int16_t max_height);

@@ -14,6 +14,11 @@
 
 namespace {
 
+// How long type() waits for a program to take its keys, and how long a
+// pump goes on reading output that keeps coming after its own limit.
+constexpr int64_t kTypeLimitMs = 10000;
+constexpr int64_t kDrainLimitMs = 1000;
+
 int64_t now_ms() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -226,12 +231,15 @@ bool PtyDriver::start(const std::string& program, const std::vector<std::string>
 }
 
 void PtyDriver::type(std::string_view bytes) {
+  // A program that never reads again would keep the keys waiting for ever.
+  const int64_t deadline = now_ms() + kTypeLimitMs;
   size_t done = 0;
   while (done < bytes.size() && master_ >= 0) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
+      if (now_ms() >= deadline) return;
       pump(10);  // the program is not reading; let its output drain
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -244,6 +252,9 @@ void PtyDriver::type(std::string_view bytes) {
 void PtyDriver::pump(int timeout_ms) {
   if (master_ < 0) return;
   const int64_t deadline = now_ms() + timeout_ms;
+  // Output that is waiting is read even at a limit of 0, but a program that
+  // never stops writing must not keep the test here for ever.
+  const int64_t last_read = deadline + kDrainLimitMs;
   for (;;) {
     const int64_t left = deadline - now_ms();
     pollfd pfd{master_, POLLIN, 0};
@@ -255,6 +266,7 @@ void PtyDriver::pump(int timeout_ms) {
     if (n > 0) {
       output_.append(buffer, static_cast<size_t>(n));
       screen_.feed(std::string_view(buffer, static_cast<size_t>(n)));
+      if (now_ms() >= last_read) return;
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;

@@ -122,7 +122,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Precision does not cut floating-point text.
         FormatCase{"%.1f", {123456.0}, "123456.0"},
         FormatCase{"%f|%f|%5.1f|%e", {NAN, -INFINITY, INFINITY, INFINITY}, "nan|-inf|  inf|inf"},
-        FormatCase{"%.20f", {0.1}, "0.10000000000000000000"}));
+        FormatCase{"%.20f", {0.1}, "0.10000000000000000000"},
+        // All sixteen digits of a large amount are its own, not noise of the
+        // normalising divisions.
+        FormatCase{"%.6f|%.6f", {8161467082.125, 9398120874.0}, "8161467082.125000|9398120874.000000"},
+        FormatCase{"%.11e", {46458117485750000.0}, "4.64581174858e+16"}));
 
 TEST(FormatFloat, DigitsFromTheSeventeenthOnAreZero) {
   const std::string text = format("%.25f", {1.0 / 3.0});

@@ -156,6 +156,34 @@ TEST_F(HeapDeathTest, FreeOfAPointerThatIsNoBlockIsFatal) {
       ::testing::ExitedWithCode(0), "Allocation Error\\. 0012");
 }
 
+// A block written past its end spoils the header behind it; the next walk
+// must stop there instead of reading outside the arena or going round for
+// ever.
+TEST_F(HeapDeathTest, AnOverwrittenHeaderIsFatalNotAHang) {
+  struct Case {
+    uint32_t next;  // what the overrun leaves in the header's next field
+  };
+  const Case cases[] = {{0}, {6}, {0x00FFFFFF}, {64512}, {25}};
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          static StderrTerminal terminal;
+          install_terminal_device(&terminal);
+          auto* a = static_cast<uint8_t*>(heap_alloc(12));
+          heap_alloc(12);
+          // a's data is 12 bytes; the 4 bytes behind them are the next
+          // field of the following header.
+          a[12] = static_cast<uint8_t>(c.next >> 24);
+          a[13] = static_cast<uint8_t>(c.next >> 16);
+          a[14] = static_cast<uint8_t>(c.next >> 8);
+          a[15] = static_cast<uint8_t>(c.next);
+          heap_alloc(100);
+        },
+        ::testing::ExitedWithCode(0), "Allocation Error\\. 0018")
+        << c.next;
+  }
+}
+
 TEST_F(HeapDeathTest, OutOfMemoryNamesTheProgramAndEnds) {
   ProgramIdentity& identity = program_identity();
   std::strcpy(identity.module_code, "QXPR");

@@ -3,7 +3,10 @@
 #include "system/printers.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -103,6 +106,39 @@ TEST_F(PrintersTest, ACommandThatEndsEarlyFailsTheWriteButNotTheStation) {
   }
   EXPECT_EQ(result, status::kShortTransfer);
   EXPECT_EQ(sys_close_printer(), 0);
+}
+
+TEST_F(PrintersTest, TheOrderlyEndDoesNotWaitForAPrinterCommandThatNeverEnds) {
+  // A command that never reads its job and never ends. The station's end
+  // must not hang on it (with its files and locks still held).
+  const std::string pid_file = dir_.file("job.pid");
+  setenv("QXPRINTER1", ("|echo $$ > " + pid_file + "; exec sleep 1000").c_str(), 1);
+  const pid_t station = fork();
+  ASSERT_GE(station, 0);
+  if (station == 0) {
+    if (sys_open_printer(1) != 0) _exit(3);
+    sys_print("job", 3);
+    fatal_exit(0);
+  }
+  int status = -1;
+  pid_t ended = 0;
+  for (int i = 0; i < 2000 && ended == 0; ++i) {  // at most 20 s, then it hangs
+    ended = waitpid(station, &status, WNOHANG);
+    if (ended == 0) usleep(10000);
+  }
+  if (ended == 0) {
+    kill(station, SIGKILL);
+    waitpid(station, nullptr, 0);
+  }
+  pid_t job = 0;
+  for (int i = 0; i < 500 && job == 0; ++i) {
+    std::ifstream(pid_file) >> job;
+    if (job == 0) usleep(10000);
+  }
+  if (job > 0) kill(job, SIGKILL);
+  ASSERT_EQ(ended, station) << "the station hung in its end";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // window save buffers and the key reads.
 #include "system/screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <string>
 
@@ -441,6 +445,33 @@ TEST(TerminalOutput, CodePage437AsUtf8) {
   const char text[] = "a\xC4\xB3";
   EXPECT_EQ(encode_terminal_output(text, 3, false), text);
   EXPECT_EQ(encode_terminal_output(text, 3, true), "a\xE2\x94\x80\xE2\x94\x82");
+}
+
+// Standard output left non-blocking (by an earlier program on the same
+// terminal) refuses writes while it is full; the screen must still arrive
+// whole.
+TEST(TerminalOutput, ANonBlockingOutputGetsEveryByte) {
+  EXPECT_EXIT(
+      {
+        int fds[2];
+        if (pipe(fds) != 0) std::exit(2);
+        fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        size_t received = 0;
+        std::thread reader([&] {
+          char buffer[512];
+          ssize_t n;
+          while ((n = read(fds[0], buffer, sizeof buffer)) > 0) received += static_cast<size_t>(n);
+        });
+        install_terminal_device(nullptr);
+        const std::string screen(300000, 'x');  // several times what a pipe holds
+        terminal_device().write(screen.data(), screen.size());
+        close(STDOUT_FILENO);
+        reader.join();
+        std::exit(received == screen.size() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(TerminalOutput, LocaleDecidesUtf8) {

@@ -3,6 +3,7 @@
 #include "control/startup.h"
 #include "datafiles/record_file.h"
 #include "forms/messages.h"
+#include "system/handle_table.h"
 #include "system/heap.h"
 #include "system/region_locks.h"
 #include "system/sys_call.h"
@@ -11,7 +12,9 @@ void kit_prepare_process(int16_t os_type) {
   StartupState& startup = startup_state();
   startup.system_checked = 1;
   startup.os_type = os_type;
-  sys_close(3);  // the auxiliary device; closing a free handle is harmless
+  // The auxiliary device's handle is reused for files, as after the
+  // start-up checks; a file this process opened there stays open.
+  if (handle_table().slots[3].kind == HandleKind::Auxiliary) sys_close(3);
   heap_reset();
   clear_lock_table();
   clear_open_file_table();

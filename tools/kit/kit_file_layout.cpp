@@ -1,0 +1,108 @@
+#include "kit_file_layout.h"
+
+#include <cctype>
+#include <sys/stat.h>
+#include <vector>
+
+#include "datafiles/key_index.h"
+#include "datafiles/record_header.h"
+#include "index_file_writer.h"
+#include "kit_setup.h"
+#include "system/bytes.h"
+#include "system/sys_call.h"
+
+namespace {
+
+bool plausible_index_header(const IndexHeader& header, uint16_t length) {
+  if (header.key_length < 5 || header.max_keys < 4 || header.max_keys % 2 != 0) return false;
+  if (node_length_for(header.max_keys, header.key_length) > length) return false;
+  if (header.max_height < 1 || header.max_height > kMaxIndexHeight) return false;
+  return header.capacity >= 1;
+}
+
+}  // namespace
+
+bool layout_request_from_options(const KitOptions& options, KitLayoutRequest* request,
+                                 std::string* error) {
+  *request = KitLayoutRequest{};
+  if (options.has("record-length") && options.has("node-length")) {
+    *error = "give --record-length or --node-length, not both";
+    return false;
+  }
+  const std::string name = options.has("node-length") ? "node-length" : "record-length";
+  int64_t length = 0;
+  if (!option_number(options, name, record_header::kSize, 65535, false, 0, &length, error)) {
+    return false;
+  }
+  request->record_length = static_cast<uint16_t>(length);
+  request->index = options.has("node-length") || options.flag("index");
+  request->data = options.flag("data");
+  if (request->index && request->data) {
+    *error = "a file is a data file or an index, not both";
+    return false;
+  }
+  return true;
+}
+
+std::string system_file_name(const std::string& path) {
+  std::string result = path;
+  const size_t slash = result.find_last_of('/');
+  for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < result.size(); ++i) {
+    result[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[i])));
+  }
+  return result;
+}
+
+int64_t kit_file_size(const std::string& path) {
+  struct stat info;
+  if (stat(system_file_name(path).c_str(), &info) == 0) return info.st_size;
+  return -1;
+}
+
+int16_t open_file_for_layout(const std::string& path, const KitLayoutRequest& request,
+                             int16_t* handle, KitFileLayout* layout, std::string* error) {
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back(0);
+  int16_t result = sys_open(name.data(), kOpenShared, handle);
+  if (result != 0) return result;
+
+  uint8_t bytes[index_header::kSize] = {};
+  result = sys_read(bytes, 0, index_header::kSize, *handle);
+  if (result == status::kShortTransfer) {
+    // Shorter than an index header: at most a record file's header.
+    result = sys_read(bytes, 0, record_header::kSize, *handle);
+  }
+  if (result != 0) {
+    *error = "the header cannot be read";
+    sys_close(*handle);
+    *handle = -1;
+    return result;
+  }
+  const int32_t capacity = get_be32s(bytes + record_header::kCapacity);
+  uint16_t length = request.record_length;
+  if (length == 0) {
+    const int64_t size = kit_file_size(path);
+    const int64_t records = static_cast<int64_t>(capacity) + 1;
+    const int64_t each = capacity >= 0 && size > 0 && size % records == 0 ? size / records : 0;
+    if (each < record_header::kSize || each > 65535) {
+      *error = "the record length cannot be told: the file holds " + std::to_string(size) +
+               " bytes, not " + std::to_string(records) +
+               " equal records of at most 65535 bytes (capacity " + std::to_string(capacity) +
+               "); give --record-length";
+      sys_close(*handle);
+      *handle = -1;
+      return kit_status::kBadParameters;
+    }
+    length = static_cast<uint16_t>(each);
+  }
+  layout->record_length = length;
+  if (request.index) {
+    layout->kind = KitFileKind::Index;
+  } else if (request.data) {
+    layout->kind = KitFileKind::Records;
+  } else {
+    layout->kind = plausible_index_header(decode_index_header(bytes), length) ? KitFileKind::Index
+                                                                            : KitFileKind::Records;
+  }
+  return 0;
+}

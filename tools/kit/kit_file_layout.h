@@ -1,0 +1,50 @@
+// How the kit's dump and check commands tell a record file from a key index
+// and find its record length.
+//
+// The record length is the one given (--record-length L or --node-length
+// N); otherwise it follows from the file's size and the capacity at offset
+// 8, which both headers keep: a file of capacity C holds C + 1 records.
+// The file is an index when --node-length or --index says so, or, unless
+// --data says otherwise, when its first 32 bytes are an index header whose
+// fixed parameters fit the record length: key length K >= 5, maximum keys
+// M even and >= 4, 6 + M (K + 4) <= L, maximum height 1 to 40 and a
+// capacity of at least 1. A record file's control record would have to
+// hold exactly such numbers at offsets 22 to 27 to be taken for an index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kit_options.h"
+
+enum class KitFileKind { Records, Index };
+
+struct KitFileLayout {
+  KitFileKind kind = KitFileKind::Records;
+  uint16_t record_length = 0;
+};
+
+// What the options say: 0 / false where they say nothing.
+struct KitLayoutRequest {
+  uint16_t record_length = 0;
+  bool index = false;  // --node-length or --index
+  bool data = false;   // --data
+};
+
+// The options --record-length, --node-length, --index and --data of dump
+// and check. Returns false with the reason in *error when they contradict.
+bool layout_request_from_options(const KitOptions& options, KitLayoutRequest* request,
+                                 std::string* error);
+
+// Opens path shared and works out its layout. Returns 0 with *handle open
+// (the caller closes it), or the service code, or kit_status::kBadParameters
+// with the reason in *error when the record length cannot be told.
+int16_t open_file_for_layout(const std::string& path, const KitLayoutRequest& request,
+                             int16_t* handle, KitFileLayout* layout, std::string* error);
+
+// path as the system opens and creates it: the name part in capitals.
+std::string system_file_name(const std::string& path);
+
+// The size in bytes of the file at path as the system opens it, -1 when it
+// cannot be found.
+int64_t kit_file_size(const std::string& path);
