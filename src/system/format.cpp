@@ -8,6 +8,7 @@
 // buffer on the stack and then sent to the sink one character at a time.
 #include "system/format.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "system/screen.h"
@@ -27,9 +28,10 @@ constexpr int kDefaultFloatPrecision = 6;
 
 constexpr char kDigits[] = "0123456789abcdef";
 
-// 5 x 10^-k: half a unit of the k-th digit after the first.
-constexpr double kRounding[17] = {5.0,   0.5,   5e-2,  5e-3,  5e-4,  5e-5,  5e-6,  5e-7, 5e-8,
-                                  5e-9,  5e-10, 5e-11, 5e-12, 5e-13, 5e-14, 5e-15, 5e-16};
+// Significant digits a floating-point text carries; the rest are zeros.
+constexpr int kSignificantDigits = 16;
+// Room for the digits of a value: its own (at most 17), then zeros.
+constexpr int kDigitRoom = 24;
 
 // Takes the call's values from the front. A value past the end reads as 0
 // (or "" for a text), and a value of the wrong kind as 0 or "" as well,
@@ -147,43 +149,61 @@ int integer_text(char* out, uint64_t magnitude, bool negative, unsigned base) {
   return length;
 }
 
-// The engine's own floating-point conversion. The value is normalised to
-// 1 <= x < 10 with its decimal exponent n, rounded once by adding half a
-// unit of the last digit to be produced, and then taken apart digit by
-// digit; a double carries no more than 16 or 17 significant digits, so from
-// the seventeenth on every digit is 0.
-//
-// The work is done in long double. Each division by 10 of the normalising
-// and each multiplication of the digit loop loses up to half a unit of the
-// last place; in double precision that reaches the sixteenth digit, so an
-// amount of ten digits with six decimals came out as 9999999999.999999 for
-// 10000000000 (and was cut to the wrong cent by a truncating round). The
-// wider type keeps every one of the sixteen digits produced.
-int float_text(char* out, double value, int precision, char kind) {
+// The decimal digits of x > 0: digits[0] is the first significant digit
+// (1 to 9), and x = digits[0].digits[1]digits[2]... x 10^exponent, the rest
+// of the room filled with zeros. They are the shortest digits that read
+// back as this very double (at most 17), which is the amount as it was
+// typed or stored: 2.345 has the digits 2345, not those of the binary
+// fraction just below or above it. Taking the digits from the text keeps
+// every one of them; normalising by repeated division and taking digits
+// apart by repeated multiplication lose half a unit of the last place at
+// each step, which in double precision reaches the sixteenth digit (ten
+// billion with six decimals came out as 9999999999.999999 and was then cut
+// to the wrong cent).
+void decimal_digits(double x, char* digits, int* exponent) {
+  char scientific[40];
+  const auto result =
+      std::to_chars(scientific, scientific + sizeof scientific, x, std::chars_format::scientific);
+  int count = 0;
+  const char* c = scientific;
+  for (; c < result.ptr && *c != 'e'; ++c) {
+    if (*c != '.' && count < kDigitRoom) digits[count++] = *c;
+  }
+  while (count < kDigitRoom) digits[count++] = '0';
+  int magnitude = 0;
+  bool negative = false;
+  if (c < result.ptr) ++c;  // the 'e'
+  if (c < result.ptr && (*c == '-' || *c == '+')) negative = *c++ == '-';
+  for (; c < result.ptr; ++c) magnitude = magnitude * 10 + (*c - '0');
+  *exponent = negative ? -magnitude : magnitude;
+}
+
+// The engine's own floating-point conversion. The value is written as
+// d.ddd... x 10^n, rounded once, half a unit of the last digit to be
+// produced upwards, and its digits are sent in the form of the conversion;
+// a double carries no more than 16 or 17 significant digits, so the
+// rounding never goes below the sixteenth digit and from the seventeenth on
+// every digit is 0.
+int float_text(char* out, double x, int precision, char kind) {
   TextBuilder text{out, kFloatTextLimit};
-  if (std::isnan(value)) {
+  if (std::isnan(x)) {
     for (char c : {'n', 'a', 'n'}) text.put(c);
     return text.length;
   }
-  if (value < 0) {
+  if (x < 0) {
     text.put('-');
-    value = -value;
+    x = -x;
   }
-  if (std::isinf(value)) {
+  if (std::isinf(x)) {
     for (char c : {'i', 'n', 'f'}) text.put(c);
     return text.length;
   }
-  long double x = value;
-  int n = 0;
+  char d[kDigitRoom];
+  int n = 0;  // zero keeps n = 0 and has only zero digits
   if (x > 0) {
-    while (x < 1) {
-      x *= 10;
-      --n;
-    }
-    while (x >= 10) {
-      x /= 10;
-      ++n;
-    }
+    decimal_digits(x, d, &n);
+  } else {
+    for (char& c : d) c = '0';
   }
 
   const int p = precision;
@@ -207,12 +227,21 @@ int float_text(char* out, double value, int precision, char kind) {
   }
 
   if (digits >= 0) {
-    x += static_cast<long double>(kRounding[digits < 16 ? digits : 16]);
-    if (x >= 10) {
-      x = 1;
-      ++n;
-      if (!exponent_form) ++digits;
+    // Half a unit of the last digit kept is added: the digit after it
+    // decides. A carry out of the first digit makes the value 10^(n+1).
+    const int kept = digits < kSignificantDigits ? digits : kSignificantDigits;
+    if (d[kept] >= '5') {
+      int i = kept - 1;
+      while (i >= 0 && d[i] == '9') d[i--] = '0';
+      if (i >= 0) {
+        ++d[i];
+      } else {
+        d[0] = '1';
+        ++n;
+        if (!exponent_form) ++digits;
+      }
     }
+    for (int i = kept > 0 ? kept : 1; i < kDigitRoom; ++i) d[i] = '0';
   }
 
   int point_after = -1;  // the point follows this many digits; -1 none
@@ -229,14 +258,7 @@ int float_text(char* out, double value, int precision, char kind) {
   }
 
   for (int i = 0; i < digits && !text.full(); ++i) {
-    int digit = 0;
-    if (i < 16) {
-      digit = static_cast<int>(x);
-      if (digit > 9) digit = 9;
-      if (digit < 0) digit = 0;
-      x = (x - digit) * 10;
-    }
-    text.put(kDigits[digit]);
+    text.put(i < kSignificantDigits ? d[i] : '0');
     if (i + 1 == point_after && i + 1 < digits) text.put('.');
   }
 

@@ -19,17 +19,18 @@ std::string all_faults(const LocktestResult& result) {
   return text;
 }
 
-TEST(Locktest, FourStationsLeaveSoundFiles) {
+// All 32 stations a installation can have, for a short time.
+TEST(Locktest, ThirtyTwoStationsLeaveSoundFiles) {
   TempDir dir;
   LocktestOptions options;
   options.directory = dir.path();
-  options.stations = 4;
-  options.seconds = 3;
+  options.stations = 32;
+  options.seconds = 4;
   options.seed = 11;
   LocktestResult result;
   ASSERT_EQ(run_locktest(options, &result), 0);
   EXPECT_EQ(result.faults.size(), 0u) << all_faults(result);
-  ASSERT_EQ(result.stations.size(), 4u);
+  ASSERT_EQ(result.stations.size(), 32u);
   int32_t owned = 0;
   for (const LocktestStation& station : result.stations) {
     EXPECT_GT(station.adds, 0);

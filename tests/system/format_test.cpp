@@ -126,7 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         // All sixteen digits of a large amount are its own, not noise of the
         // normalising divisions.
         FormatCase{"%.6f|%.6f", {8161467082.125, 9398120874.0}, "8161467082.125000|9398120874.000000"},
-        FormatCase{"%.11e", {46458117485750000.0}, "4.64581174858e+16"}));
+        FormatCase{"%.11e", {46458117485750000.0}, "4.64581174858e+16"},
+        // The digits are those of the amount as typed, so its halves round
+        // up whichever side of them the binary fraction lies.
+        FormatCase{"%.2f|%.1f|%.1f", {55071.855, 8964248.95, 0.95}, "55071.86|8964249.0|1.0"}));
 
 TEST(FormatFloat, DigitsFromTheSeventeenthOnAreZero) {
   const std::string text = format("%.25f", {1.0 / 3.0});
