@@ -315,7 +315,7 @@ int format_text(FormatSink sink, void* context, const char* format, FormatArgs a
     }
     ++f;
 
-    // The specification is read in this fixed order: "-", "0", width,
+    // A conversion is read in this fixed order: "-", "0", width,
     // precision, "l". A "-" after the "0" is taken as the conversion itself.
     bool left = false;
     unsigned char pad = ' ';
