@@ -28,12 +28,14 @@ constexpr uint16_t kCp437High[128] = {
 
 bool names_utf8(const char* locale) {
   // "en_US.UTF-8", "C.utf8", "de_DE.UTF-8@euro": the character set follows
-  // the dot; compare it without case and without the dash.
+  // the dot; compare it without case and without the dash. A name that is
+  // only the character set ("UTF-8", as a Mac passes LC_CTYPE on through a
+  // remote login) names it as well.
   const char* dot = std::strchr(locale, '.');
-  if (dot == nullptr) return false;
+  const char* codeset = dot != nullptr ? dot + 1 : locale;
   char set[8] = {};
   int n = 0;
-  for (const char* p = dot + 1; *p != '\0' && *p != '@' && n < 7; ++p) {
+  for (const char* p = codeset; *p != '\0' && *p != '@' && n < 7; ++p) {
     if (*p == '-') continue;
     set[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   }

@@ -489,6 +489,8 @@ TEST(TerminalOutput, LocaleDecidesUtf8) {
       {"", "C.UTF-8", "C", true},             // empty counts as unset
       {nullptr, nullptr, "en_US.ISO-8859-1", false},
       {nullptr, nullptr, "C", false},
+      {nullptr, "UTF-8", "C", true},          // the character set alone
+      {nullptr, "POSIX", nullptr, false},
       {nullptr, nullptr, nullptr, false},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,14 @@
+#include "control/company_record.h"
+
+namespace {
+CompanyRecord g_company_record;
+}
+
+CompanyRecord& company_record() { return g_company_record; }
+
+const char* company_text(int offset) {
+  // A record read from disk need not hold its terminators; the last byte
+  // belongs to no text, so keeping it zero ends every text in the record.
+  g_company_record.record[kCompanyRecordSize - 1] = 0;
+  return reinterpret_cast<const char*>(g_company_record.record + offset);
+}

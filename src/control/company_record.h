@@ -1,0 +1,27 @@
+// The company record in memory: record 0 of the current company's file
+// "%s%4s%2sDS.DAT", loaded by the program initialisation for every program
+// and read by the screen header (the company name, the module's title) and
+// by the programs that print the company's address.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kCompanyRecordSize = 216;
+
+// Byte offsets of the company record (record 0 of the company file).
+namespace company_field {
+constexpr int kCode = 0;           // 3: two characters and NUL
+constexpr int kName = 3;           // 31, NUL-terminated
+constexpr int kAddress = 34;       // four 31-byte address lines
+constexpr int kAddressWidth = 31;
+constexpr int kModuleTitle = 189;  // 27: the title the header shows for the module
+}  // namespace company_field
+
+struct CompanyRecord {
+  uint8_t record[kCompanyRecordSize] = {};
+};
+
+CompanyRecord& company_record();
+
+// A text field of the company record, always terminated inside the record.
+const char* company_text(int offset);
