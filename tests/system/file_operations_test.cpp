@@ -224,15 +224,23 @@ TEST_F(FileOperationsTest, TwentyHandlesAtMost) {
 }
 
 TEST_F(FileOperationsTest, ReadOnlySharedFileFallsBackToReading) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
   put_file(dir_.file("DEF.DAT"), "definitions");
   chmod(dir_.file("DEF.DAT").c_str(), 0444);
-  int16_t h = -1;
-  EXPECT_EQ(sys_open(name("DEF.DAT"), kOpenExclusive, &h), status::kInUse);
-  ASSERT_EQ(sys_open(name("DEF.DAT"), kOpenShared, &h), 0);
-  char buf[11];
-  EXPECT_EQ(sys_read(buf, 0, 11, h), 0);
-  EXPECT_EQ(sys_write(buf, 0, 11, h), status::kBadHandle);
+  chmod(dir_.path().c_str(), 0755);
+  // Permissions do not stop the superuser, so the station runs as an
+  // ordinary user in a child process; each failed step exits with its own code.
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        int16_t h = -1;
+        if (sys_open(name("DEF.DAT"), kOpenExclusive, &h) != status::kInUse) _exit(11);
+        if (sys_open(name("DEF.DAT"), kOpenShared, &h) != 0) _exit(12);
+        char buf[11];
+        if (sys_read(buf, 0, 11, h) != 0) _exit(13);
+        if (sys_write(buf, 0, 11, h) != status::kBadHandle) _exit(14);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SysCallTest, OperationNumbersOutOfRangeAnswerMinusOne) {
