@@ -13,10 +13,6 @@ namespace {
 
 using Key = std::vector<uint8_t>;
 
-std::string code_text(int16_t code) {
-  return std::string(kit_status_text(code)) + " (" + std::to_string(code) + ")";
-}
-
 int32_t record_of(const Key& key) {
   return key.size() < 4 ? 0 : get_be32s(key.data() + key.size() - 4);
 }
@@ -60,31 +56,21 @@ int kit_check_keys(const KitDataFile& file, KitKeyCheck* check, std::string* err
 
   std::vector<std::map<int32_t, Key>> expected(files.indexes.size());
   uint8_t key[kMaxKeyLength];
-  for (int32_t r = 1; r <= files.capacity; ++r) {
-    int16_t result = record_in_use(r, files.data);
-    if (result == 0) continue;
-    if (result != record_status::kRecordInUse) {
-      *error = data_name + ": record " + std::to_string(r) + " cannot be read: " + code_text(result);
-      return kKitExitUsage;
-    }
-    int32_t number = r;
-    result = record_io(kDataRecordType, &number, files.data, kModeGet);
-    if (result != 0) {
-      *error = data_name + ": record " + std::to_string(r) + " cannot be read: " + code_text(result);
-      return kKitExitUsage;
-    }
+  const bool read = files.for_each_live_record(data_name, [&](int32_t r) {
     ++check->records;
     for (size_t i = 0; i < files.indexes.size(); ++i) {
       int16_t length = 0;
-      result = make_key(key, r, files.data, files.indexes[i].handle, &length);
+      const int16_t result = make_key(key, r, files.data, files.indexes[i].handle, &length);
       if (result != 0) {
         *error = data_name + ": the key of record " + std::to_string(r) + " cannot be made: " +
-                 code_text(result);
-        return kKitExitUsage;
+                 kit_code_text(result);
+        return false;
       }
       expected[i][r] = Key(key, key + length);
     }
-  }
+    return true;
+  }, error);
+  if (!read) return kKitExitUsage;
 
   for (size_t i = 0; i < files.indexes.size(); ++i) {
     const KitKeyIndex& index = files.indexes[i];

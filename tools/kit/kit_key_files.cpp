@@ -10,10 +10,6 @@
 
 namespace {
 
-std::string status_text(int16_t code) {
-  return std::string(kit_status_text(code)) + " (" + std::to_string(code) + ")";
-}
-
 bool is_code(const std::string& text, size_t length) {
   return text.size() == length && std::none_of(text.begin(), text.end(), [](char c) {
            return c == 0 || c == '/';
@@ -89,7 +85,7 @@ bool KitKeyFiles::open(const KitDataFile& file, uint8_t open_mode, std::string* 
   int16_t result = open_files(file.module.c_str(), file.company.c_str(), data_list_.data());
   if (result != 0) {
     *error = name + " cannot be opened through " + file.module + file.company + "FR.DAT" +
-             (result > 0 ? ": " + status_text(result) : "");
+             (result > 0 ? ": " + kit_code_text(result) : "");
     data = -1;
     return false;
   }
@@ -102,7 +98,7 @@ bool KitKeyFiles::open(const KitDataFile& file, uint8_t open_mode, std::string* 
   uint8_t header[record_header::kSize];
   result = sys_read(header, 0, record_header::kSize, data);
   if (result != 0) {
-    *error = name + ": its header cannot be read: " + status_text(result);
+    *error = name + ": its header cannot be read: " + kit_code_text(result);
     return false;
   }
   capacity = decode_record_header(header).capacity;
@@ -146,7 +142,7 @@ bool KitKeyFiles::open(const KitDataFile& file, uint8_t open_mode, std::string* 
       }
     }
     *error = "the key index " + failed + " cannot be opened" +
-             (result > 0 ? ": " + status_text(result) : "");
+             (result > 0 ? ": " + kit_code_text(result) : "");
     return false;
   }
 
@@ -164,13 +160,13 @@ bool KitKeyFiles::open(const KitDataFile& file, uint8_t open_mode, std::string* 
     const std::string index_name = kit_file_name(file, index.file_number);
     if (result != 0) {
       *error = index_name + ": its key cannot be made from " + name + "'s fields: " +
-               status_text(result);
+               kit_code_text(result);
       return false;
     }
     uint8_t header_bytes[index_header::kSize];
     result = sys_read(header_bytes, 0, index_header::kSize, index.handle);
     if (result != 0) {
-      *error = index_name + ": its header cannot be read: " + status_text(result);
+      *error = index_name + ": its header cannot be read: " + kit_code_text(result);
       return false;
     }
     const IndexHeader index_header = decode_index_header(header_bytes);
@@ -180,6 +176,29 @@ bool KitKeyFiles::open(const KitDataFile& file, uint8_t open_mode, std::string* 
                " bytes of the key its definition gives";
       return false;
     }
+  }
+  return true;
+}
+
+std::string kit_code_text(int16_t code) {
+  return std::string(kit_status_text(code)) + " (" + std::to_string(code) + ")";
+}
+
+bool KitKeyFiles::for_each_live_record(const std::string& data_name,
+                                       const std::function<bool(int32_t record)>& visit,
+                                       std::string* error) {
+  for (int32_t r = 1; r <= capacity; ++r) {
+    int16_t result = record_in_use(r, data);
+    if (result == 0) continue;
+    if (result == record_status::kRecordInUse) {
+      int32_t number = r;
+      result = record_io(kDataRecordType, &number, data, kModeGet);
+    }
+    if (result != 0) {
+      *error = data_name + ": record " + std::to_string(r) + " cannot be read: " + kit_code_text(result);
+      return false;
+    }
+    if (!visit(r)) return false;
   }
   return true;
 }

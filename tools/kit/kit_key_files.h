@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ class KitKeyFiles {
   bool open(const KitDataFile& file, uint8_t open_mode, std::string* error);
   void close();
 
+  // Reads each live record of the data file, in record order, into its
+  // record buffer and calls visit with its number. Returns true, or false
+  // with the reason in *error when a record cannot be read or visit fails
+  // (visit then sets *error itself).
+  bool for_each_live_record(const std::string& data_name,
+                            const std::function<bool(int32_t record)>& visit, std::string* error);
+
   int16_t data = -1;
   uint16_t record_length = 0;
   int32_t capacity = 0;  // of the data file, from its header
@@ -55,6 +63,9 @@ class KitKeyFiles {
   std::vector<FileListEntry> index_list_;
   std::vector<int16_t> index_handles_;
 };
+
+// A status code for the kit's messages: its text and its number.
+std::string kit_code_text(int16_t code);
 
 // The short name of file number n of the data file's module and company.
 std::string kit_file_name(const KitDataFile& file, int file_number);

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string code_text(int16_t code) {
-  return std::string(kit_status_text(code)) + " (" + std::to_string(code) + ")";
-}
-
 // Writes the header of an empty index over the old one and frees every node.
 int16_t empty_index(const KitKeyIndex& index) {
   uint8_t header_bytes[index_header::kSize];
@@ -45,7 +41,7 @@ int kit_rebuild(const KitDataFile& file, std::vector<std::string>* lines, std::s
   for (const KitKeyIndex& index : files.indexes) {
     const int16_t result = empty_index(index);
     if (result != 0) {
-      *error = kit_file_name(file, index.file_number) + " cannot be emptied: " + code_text(result);
+      *error = kit_file_name(file, index.file_number) + " cannot be emptied: " + kit_code_text(result);
       return kKitExitUsage;
     }
   }
@@ -53,33 +49,25 @@ int kit_rebuild(const KitDataFile& file, std::vector<std::string>* lines, std::s
   std::vector<int32_t> keys(files.indexes.size(), 0);
   int32_t records = 0;
   uint8_t key[kMaxKeyLength];
-  for (int32_t r = 1; r <= files.capacity; ++r) {
-    int16_t result = record_in_use(r, files.data);
-    if (result == 0) continue;
-    if (result != record_status::kRecordInUse) {
-      *error = data_name + ": record " + std::to_string(r) + " cannot be read: " + code_text(result);
-      return kKitExitUsage;
-    }
-    int32_t number = r;
-    result = record_io(kDataRecordType, &number, files.data, kModeGet);
-    if (result != 0) {
-      *error = data_name + ": record " + std::to_string(r) + " cannot be read: " + code_text(result);
-      return kKitExitUsage;
-    }
+  const bool read = files.for_each_live_record(data_name, [&](int32_t r) {
     ++records;
     for (size_t i = 0; i < files.indexes.size(); ++i) {
       const KitKeyIndex& index = files.indexes[i];
       int16_t length = 0;
-      result = make_key(key, r, files.data, index.handle, &length);
-      if (result == 0) result = insert_key(std::span<const uint8_t>(key, static_cast<size_t>(length)), index.handle);
+      int16_t result = make_key(key, r, files.data, index.handle, &length);
+      if (result == 0) {
+        result = insert_key(std::span<const uint8_t>(key, static_cast<size_t>(length)), index.handle);
+      }
       if (result != 0) {
         *error = kit_file_name(file, index.file_number) + ": the key of record " +
-                 std::to_string(r) + " cannot be inserted: " + code_text(result);
-        return kKitExitUsage;
+                 std::to_string(r) + " cannot be inserted: " + kit_code_text(result);
+        return false;
       }
       ++keys[i];
     }
-  }
+    return true;
+  }, error);
+  if (!read) return kKitExitUsage;
 
   lines->push_back(data_name + ": " + std::to_string(records) +
                    (records == 1 ? " record" : " records") + " in use");
