@@ -1,10 +1,10 @@
 #include "control/company_record.h"
 
 namespace {
-CompanyRecord g_company_record;
+CompanyRecordArea g_company_record;
 }
 
-CompanyRecord& company_record() { return g_company_record; }
+CompanyRecordArea& company_record_area() { return g_company_record; }
 
 const char* company_text(int offset) {
   // A record read from disk need not hold its terminators; the last byte

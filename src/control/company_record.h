@@ -17,11 +17,11 @@ constexpr int kAddressWidth = 31;
 constexpr int kModuleTitle = 189;  // 27: the title the header shows for the module
 }  // namespace company_field
 
-struct CompanyRecord {
+struct CompanyRecordArea {
   uint8_t record[kCompanyRecordSize] = {};
 };
 
-CompanyRecord& company_record();
+CompanyRecordArea& company_record_area();
 
 // A text field of the company record, always terminated inside the record.
 const char* company_text(int offset);

@@ -50,14 +50,14 @@ constexpr int kKeyTable = 34;      // 14: seven pairs (index file number, key ki
 
 // Field record: bytes 0-1 = (file number, record type 1 or 2); the field
 // records of a file follow its file record.
-namespace field_record {
+namespace field_record_layout {
 constexpr int kFileNumber = 0;
 constexpr int kRecordType = 1;       // 1 control record (or a key's fields), 2 data record
 constexpr int kContinues = 2;        // 0: the fields start again at the buffer's start
 constexpr int kDescriptors = 4;      // up to 23 descriptors of 6 bytes
 constexpr int kDescriptorCount = 146;  // 2: descriptors in this record
 constexpr int kMaxDescriptors = 23;
-}  // namespace field_record
+}  // namespace field_record_layout
 
 // Field descriptor, 6 bytes.
 namespace field_descriptor {

@@ -91,16 +91,24 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
   NodeImage left(buffers[3], key_length);
 
   // Descend to the leaf, going left of the first key greater than the one
-  // sought; an equal key on the way is remembered.
+  // sought; an equal key on the way is remembered. The descent leaves the
+  // leaf's image in node and its parent's in parent, and keeps a copy of a
+  // higher node that holds the key, so that none of them is read twice.
   DeletePath path;
   int found_level = 0;
   int found_position = 0;
+  int parent_level = 0;  // the level whose image parent holds, 0 none
+  NodeImage& found_copy = left;
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
     if (!node_number_valid(header, number)) {
       return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
     }
     path.node[level] = number;
+    if (level > 1) {
+      std::swap(node, parent);
+      parent_level = level - 1;
+    }
     result = read_node(update, number, node.bytes());
     if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
     const int n = node.count();
@@ -108,6 +116,7 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     if (less < n && compare_keys(node.key(less + 1), key.data(), key_length) == 0) {
       found_level = level;
       found_position = less + 1;
+      if (level < header.height - 1) std::memcpy(found_copy.bytes(), node.bytes(), update.node_length);
     }
     const int child = keys_not_greater(node, n, key.data(), key_length);
     path.child[level] = child;
@@ -124,11 +133,15 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
       return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
     }
     std::memcpy(key.data(), node.key(1), key_length);
-    result = read_node(update, path.node[found_level], parent.bytes());
+    NodeImage& inner = found_level == header.height - 1 ? parent : found_copy;
+    std::memcpy(inner.key(found_position), key.data(), key_length);
+    result = write_node(update, path.node[found_level], inner.bytes());
     if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
-    std::memcpy(parent.key(found_position), key.data(), key_length);
-    result = write_node(update, path.node[found_level], parent.bytes());
-    if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+    // Only a broken tree names a node twice; its kept image would be stale.
+    if (&inner != &parent && parent_level != 0 &&
+        path.node[parent_level] == path.node[found_level]) {
+      parent_level = 0;
+    }
     position = 1;
   }
 
@@ -154,8 +167,12 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     }
 
     // Underflow: a neighbour under the same parent lends a key or is merged.
-    result = read_node(update, path.node[level - 1], parent.bytes());
-    if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+    // The parent of the leaf is still in its buffer from the descent.
+    if (parent_level != level - 1) {
+      result = read_node(update, path.node[level - 1], parent.bytes());
+      if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+      parent_level = level - 1;
+    }
     const int q = path.child[level - 1];
     const int parent_count = parent.count();
     const int32_t left_number = q > 0 ? parent.child(q - 1) : 0;
@@ -228,6 +245,7 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
 
     // Take the separator out of the parent, one level up.
     std::swap(node, parent);
+    parent_level = 0;
     position = separator;
   }
   return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);

@@ -45,13 +45,16 @@ int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, in
     return -record_status::kIndexDamaged;
   }
 
-  // One block: the node, the search key, the result.
+  // One block: the node, the search key, the result. The search key is the
+  // caller's key padded with zeros to K bytes; the result starts at zeros.
   IndexBuffers buffers(1, node_length + 2u * static_cast<uint32_t>(key_length), kSiteFindKey);
   uint8_t* node_bytes = buffers[0];
   uint8_t* search = node_bytes + node_length;
   uint8_t* found = search + key_length;
-  std::memcpy(search, key.data(),
-              key.size() < static_cast<size_t>(key_length) ? key.size() : key_length);
+  const size_t given = key.size() < static_cast<size_t>(key_length) ? key.size() : key_length;
+  std::memcpy(search, key.data(), given);
+  std::memset(search + given, 0, static_cast<size_t>(key_length) - given);
+  std::memset(found, 0, static_cast<size_t>(key_length));
   const bool known_mode = mode == kFindAtOrAfter || mode == kFindAfter || mode == kFindBefore;
 
   NodeImage node(node_bytes, key_length);
@@ -95,7 +98,6 @@ int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, in
   if (record < 1 || (mode == kFindAtOrAfter && std::memcmp(found, search, prefix) != 0)) {
     record = -record_status::kKeyNotFound;
   }
-  std::memcpy(key.data(), found,
-              key.size() < static_cast<size_t>(key_length) ? key.size() : key_length);
+  std::memcpy(key.data(), found, given);
   return record;
 }

@@ -3,6 +3,7 @@
 // first), which changes nothing above the parent; only when both are full
 // is it split, and the split may climb to a new root.
 #include <cstring>
+#include <utility>
 
 #include "datafiles/index_internal.h"
 #include "datafiles/record_file.h"
@@ -81,19 +82,27 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
   const uint32_t work_size = update.node_length + 2u * key_length + 8u;
   IndexBuffers buffers(4, work_size, kSiteInsertKey);
   NodeImage node(buffers[0], key_length);
-  NodeImage sibling(buffers[1], key_length);
-  NodeImage parent(buffers[2], key_length);
+  NodeImage parent(buffers[1], key_length);
+  NodeImage sibling(buffers[2], key_length);
   uint8_t* entry = buffers[3];
   std::memcpy(entry, key.data(), key_length);
   put_be32(entry + key_length, 0);
 
+  // The descent leaves the leaf's image in node and its parent's in parent:
+  // a key passed to a neighbour, or a split of the leaf, needs the parent,
+  // and nothing writes it before then, so it is not read again.
   InsertPath path;
+  int parent_level = 0;  // the level whose image parent holds, 0 none
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
     if (!node_number_valid(header, number)) {
       return finish_index_update(&update, record_status::kIndexDamaged, kSiteInsertKey);
     }
     path.node[level] = number;
+    if (level > 1) {
+      std::swap(node, parent);
+      parent_level = level - 1;
+    }
     result = read_node(update, number, node.bytes());
     if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
     const int n = node.count();
@@ -106,13 +115,18 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
     number = node.child(p);
   }
 
-  // The leaf's image is in the node buffer; higher levels are read again
-  // when a split climbs to them.
+  // The leaf's image is in the node buffer. A split that climbs takes the
+  // parent's image from the descent; levels above it are read again.
   int level = header.height;
   for (; level >= 1; --level) {
     if (level < header.height) {
-      result = read_node(update, path.node[level], node.bytes());
-      if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+      if (parent_level == level) {
+        std::swap(node, parent);
+        parent_level = 0;
+      } else {
+        result = read_node(update, path.node[level], node.bytes());
+        if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+      }
     }
     node.insert_entry(path.position[level] + 1, entry);
     if (node.count() <= max_keys) {
@@ -138,8 +152,11 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
         }
       }
       if (neighbour != 0) {
-        result = read_node(update, path.node[level - 1], parent.bytes());
-        if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+        if (parent_level != level - 1) {
+          result = read_node(update, path.node[level - 1], parent.bytes());
+          if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+          parent_level = level - 1;
+        }
         const int q = path.position[level - 1];
         if (to_left) {
           pass_left(node, sibling, parent, q, key_length);
@@ -173,6 +190,11 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
     result = write_node(update, path.node[level], node.bytes());
     if (result == 0) result = write_node(update, fresh_number, fresh.bytes());
     if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+    // Only a broken tree names a node twice; its kept image would be stale.
+    if (parent_level != 0 && (path.node[parent_level] == path.node[level] ||
+                              path.node[parent_level] == fresh_number)) {
+      parent_level = 0;
+    }
   }
 
   // The root was split, or the index was empty: a new root of one key.

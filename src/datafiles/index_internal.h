@@ -82,8 +82,12 @@ int16_t allocate_node(IndexUpdate* update, int32_t* node);
 // released. Returns status (or the header write's code when status was 0).
 int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site);
 
-// Work buffers of one call, taken from the system heap and given back at
-// the end. Running out of heap is fatal.
+// Work buffers of one call, given back at its end. Buffers that fit in
+// kInlineBytes live in the object itself (on the caller's stack), so a
+// search or an update with nodes of the usual few kilobytes costs no heap
+// walk; larger ones come from the system heap, and running out of heap is
+// fatal. The bytes are not cleared: every caller reads a node into its
+// buffer or fills it before use.
 class IndexBuffers {
  public:
   IndexBuffers(int count, uint32_t size, int16_t site);
@@ -93,6 +97,9 @@ class IndexBuffers {
   uint8_t* operator[](int i) const { return block_ + static_cast<size_t>(i) * size_; }
 
  private:
+  static constexpr uint32_t kInlineBytes = 16384;
   uint8_t* block_ = nullptr;
   uint32_t size_ = 0;
+  bool from_heap_ = false;
+  alignas(8) uint8_t inline_[kInlineBytes];
 };

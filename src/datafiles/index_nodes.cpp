@@ -187,10 +187,16 @@ int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site) {
 
 IndexBuffers::IndexBuffers(int count, uint32_t size, int16_t site) : size_(size) {
   const uint32_t total = static_cast<uint32_t>(count) * size;
+  if (total <= kInlineBytes) {
+    block_ = inline_;
+    return;
+  }
   if (total > kHeapLargestBlock) out_of_memory(site, static_cast<int32_t>(total));
   block_ = static_cast<uint8_t*>(heap_alloc(static_cast<uint16_t>(total)));
   if (block_ == nullptr) out_of_memory(site, static_cast<int32_t>(total));
-  std::memset(block_, 0, total);
+  from_heap_ = true;
 }
 
-IndexBuffers::~IndexBuffers() { heap_free(block_); }
+IndexBuffers::~IndexBuffers() {
+  if (from_heap_) heap_free(block_);
+}

@@ -95,19 +95,19 @@ int16_t read_field_records(int16_t handle, int32_t file_record_number, int32_t h
     result = sys_read(record, r, kDefinitionRecordLength, handle);
     if (result != 0) break;
     *held = r;
-    if (record[field_record::kFileNumber] != number) break;
-    if (record[field_record::kContinues] == 0) {
+    if (record[field_record_layout::kFileNumber] != number) break;
+    if (record[field_record_layout::kContinues] == 0) {
       position = 0;
       old_position = 0;
     }
-    int count = get_be16(record + field_record::kDescriptorCount);
-    if (count > field_record::kMaxDescriptors) count = field_record::kMaxDescriptors;
+    int count = get_be16(record + field_record_layout::kDescriptorCount);
+    if (count > field_record_layout::kMaxDescriptors) count = field_record_layout::kMaxDescriptors;
     for (int d = 0; d < count && total < capacity; ++d) {
       const uint8_t* descriptor =
-          record + field_record::kDescriptors + d * field_descriptor::kSize;
+          record + field_record_layout::kDescriptors + d * field_descriptor::kSize;
       FieldEntry field;
       field.field_number = get_be16(descriptor + field_descriptor::kFieldNumber);
-      field.record_type = record[field_record::kRecordType];
+      field.record_type = record[field_record_layout::kRecordType];
       field.storage_type = static_cast<char>(descriptor[field_descriptor::kStorageType]);
       field.length = descriptor[field_descriptor::kLength];
       field.changed = kChangedNotKey;

@@ -10,6 +10,7 @@
 #include "datafiles/record_file.h"
 #include "datafiles/record_wait.h"
 #include "forms/messages.h"
+#include "system/heap.h"
 #include "system/pause.h"
 #include "system/region_probe.h"
 
@@ -207,11 +208,48 @@ int16_t add_record(int16_t record_type, int32_t* record_number, int16_t handle,
   return 0;
 }
 
+// A copy of one record for the delete: on the stack for records of the
+// usual lengths, from the system heap for longer ones.
+class RecordCopy {
+ public:
+  explicit RecordCopy(uint16_t length) {
+    if (length > kStackRecordLength) {
+      bytes_ = static_cast<uint8_t*>(heap_alloc(length));
+      if (bytes_ == nullptr) out_of_memory(kSiteFileError, length);
+    }
+  }
+  ~RecordCopy() {
+    if (bytes_ != local_) heap_free(bytes_);
+  }
+  RecordCopy(const RecordCopy&) = delete;
+  RecordCopy& operator=(const RecordCopy&) = delete;
+  uint8_t* bytes() { return bytes_; }
+
+ private:
+  static constexpr uint16_t kStackRecordLength = 1024;
+  uint8_t local_[kStackRecordLength];
+  uint8_t* bytes_ = local_;
+};
+
+// The record is read once, under the lock on record 0: a record that is
+// free already, also one another station has just deleted, is left alone
+// and counted out only once, and the record buffer keeps what it held.
 int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
                       const OpenFileEntry& entry) {
-  if (record_in_use(record, handle) == 0) return 0;
+  const uint16_t length = entry.record_length;
   int16_t result = lock_record_waiting(0, handle);
   if (result != 0) return report_file_error(result, handle);
+  RecordCopy on_disk(length);
+  result = sys_read(on_disk.bytes(), record, length, handle);
+  if (result != 0) {
+    unlock_record(record, handle);
+    unlock_record(0, handle);
+    return report_file_error(result, handle);
+  }
+  if (is_deleted_marker(on_disk.bytes(), length)) {
+    unlock_record(0, handle);
+    return 0;
+  }
   RecordHeader header;
   result = read_header(handle, &header);
   if (result != 0) {
@@ -224,29 +262,11 @@ int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
     unlock_record(0, handle);
     return report_file_error(record_status::kNoFieldEntry, handle);
   }
-  const uint16_t length = entry.record_length;
-  // The key upkeep needs the values on disk.
-  result = sys_read(buffer, record, length, handle);
-  if (result != 0) {
-    unlock_record(record, handle);
-    unlock_record(0, handle);
-    return report_file_error(result, handle);
-  }
-  // Another station may have deleted the record between the test above
-  // and the lock on record 0; it must not be counted out twice.
-  if (is_deleted_marker(buffer, length)) {
-    unlock_record(record, handle);
-    unlock_record(0, handle);
-    return 0;
-  }
-  // The marker goes over the first bytes of the buffer for the write only;
-  // the buffer keeps the record's values for the key upkeep.
-  uint8_t saved[kDeletedMarkerLength];
-  const size_t marked = length < kDeletedMarkerLength ? length : kDeletedMarkerLength;
-  std::memcpy(saved, buffer, marked);
-  put_deleted_marker(buffer, length);
-  result = sys_write(buffer, record, length, handle);
-  std::memcpy(buffer, saved, marked);
+  // The key upkeep builds the keys from the values on disk, in the record
+  // buffer; the marker goes over the copy, which is written.
+  std::memcpy(buffer, on_disk.bytes(), length);
+  put_deleted_marker(on_disk.bytes(), length);
+  result = sys_write(on_disk.bytes(), record, length, handle);
   unlock_record(record, handle);
   if (result != 0) {
     unlock_record(0, handle);

@@ -1,4 +1,75 @@
 #include "forms/navigation_prompt.h"
 
-// Placeholder until the full navigation prompt replaces it: it answers as Abort does.
-int16_t navigation_prompt(int16_t /*on_screen*/) { return 0; }
+#include <cstring>
+
+#include "control/navigation.h"
+#include "control/program_identity.h"
+#include "control/startup.h"
+#include "forms/header.h"
+#include "system/screen.h"
+#include "system/station_config.h"
+
+namespace {
+
+constexpr int kBell = 7;
+constexpr int kBackspace = 8;
+
+constexpr const char* kProductMenuModule = "ZALL";
+
+void ask(int16_t on_screen) {
+  const uint8_t fill = station_byte(station::kFillChar);
+  if (on_screen) {
+    clear_line(kMessageRow);
+    // The backspace puts the cursor back on the fill character.
+    print_at(kMessageRow, 0, kAttrNormal, "Abort exit, Quit, Product menu, Module menu:%c%c", fill,
+             kBackspace);
+  } else {
+    format_to_console("\nAbort exit, Quit, Product menu, Module menu:%c", fill);
+  }
+}
+
+void take_down(int16_t on_screen) {
+  if (on_screen) {
+    clear_line(kMessageRow);
+  } else {
+    format_to_console("\r%70r\r", ' ');
+  }
+}
+
+}  // namespace
+
+int16_t navigation_prompt(int16_t on_screen) {
+  ScreenState& screen = screen_state();
+  const int16_t saved_level = screen.window_level;
+  screen.window_level = 0;
+  set_attribute(kAttrNormal);
+
+  for (;;) {
+    ask(on_screen);
+    const int16_t key = get_key(0);
+    take_down(on_screen);
+    switch (key) {
+      case 'A':
+      case 'a':
+        screen.window_level = saved_level;
+        return 0;
+      case 'Q':
+      case 'q':
+        draw_header(kHeaderClearOnly);
+        fatal_exit(0);
+      case 'P':
+      case 'p':
+        goto_program("MAINMENU");
+        break;
+      case 'M':
+      case 'm':
+        goto_program(std::strcmp(program_identity().module_code, kProductMenuModule) == 0 ? "MAINMENU"
+                                                                                          : "P00");
+        break;
+      default:
+        put_char(kBell);
+        flush_console();
+        break;
+    }
+  }
+}

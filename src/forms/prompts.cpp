@@ -15,7 +15,15 @@ namespace {
 PromptState g_prompts;
 
 constexpr int16_t kPromptRow = 22;
-constexpr char kReturnHelp = 'R';  // help kind of the RTN prompt
+constexpr char kReturnHelp = 'R';   // help kind of the RTN prompt
+constexpr char kConfirmHelp = 'Y';  // help kind of the confirmation
+
+constexpr int16_t kConfirmColumn = 60;
+constexpr int16_t kConfirmAnswerColumn = 73;
+constexpr int16_t kPromptFlags = 1;
+constexpr int16_t kAnswerFlags = 65;  // highlighted, capitals
+constexpr int16_t kSiteConfirm = 44;
+constexpr int16_t kMessageInvalidEntry = 62;
 
 }  // namespace
 
@@ -43,4 +51,19 @@ int16_t wait_return() {
   clear_line(kMessageRow);
   message_state().pending = 0;
   return 0;
+}
+
+int16_t confirm_sure() {
+  for (;;) {
+    print_at(kPromptRow, kConfirmColumn, kPromptFlags, "ARE YOU SURE   (Y/N)");
+    char answer[2] = "";
+    if (edit_line(kPromptRow, kConfirmAnswerColumn, kAnswerFlags, 1, answer) == kKeyF1) {
+      show_help(0, 0, kConfirmHelp, 0);
+      continue;
+    }
+    print_at(kPromptRow, kConfirmColumn, kPromptFlags, "%20r", ' ');
+    if (answer[0] == 'Y') return 1;
+    if (answer[0] == 'N') return 0;
+    report_message(kSiteConfirm, kMessageInvalidEntry, "");
+  }
 }

@@ -9,4 +9,6 @@
 // 6 when another handle (another station, or another handle of this
 // station) holds a write lock overlapping bytes record x length to
 // record x length + length - 1; 0 when none does; 12 for a bad handle.
+// When this handle holds the whole region itself (a program reads the
+// record it has locked) the answer is 0 without an operating-system call.
 int16_t sys_region_locked(int32_t record, uint16_t length, int16_t handle);

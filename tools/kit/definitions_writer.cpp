@@ -45,23 +45,23 @@ void add_field_records(const DefinedFile& file, uint8_t record_type,
   for (const DefinedField& field : file.fields) {
     if (field.record_type == record_type) fields.push_back(field);
   }
-  for (size_t first = 0; first < fields.size(); first += field_record::kMaxDescriptors) {
+  for (size_t first = 0; first < fields.size(); first += field_record_layout::kMaxDescriptors) {
     RecordBytes record(kDefinitionRecordLength, 0);
-    record[field_record::kFileNumber] = file.number;
-    record[field_record::kRecordType] = record_type;
-    record[field_record::kContinues] = first == 0 ? 0 : 1;
+    record[field_record_layout::kFileNumber] = file.number;
+    record[field_record_layout::kRecordType] = record_type;
+    record[field_record_layout::kContinues] = first == 0 ? 0 : 1;
     const size_t count =
-        std::min<size_t>(field_record::kMaxDescriptors, fields.size() - first);
+        std::min<size_t>(field_record_layout::kMaxDescriptors, fields.size() - first);
     for (size_t d = 0; d < count; ++d) {
       const DefinedField& field = fields[first + d];
       uint8_t* descriptor =
-          record.data() + field_record::kDescriptors + d * field_descriptor::kSize;
+          record.data() + field_record_layout::kDescriptors + d * field_descriptor::kSize;
       put_be16(descriptor + field_descriptor::kFieldNumber, field.number);
       descriptor[field_descriptor::kKeyKind] = static_cast<uint8_t>(field.key_kind);
       descriptor[field_descriptor::kStorageType] = static_cast<uint8_t>(field.storage_type);
       descriptor[field_descriptor::kLength] = field.length;
     }
-    put_be16(record.data() + field_record::kDescriptorCount, static_cast<uint16_t>(count));
+    put_be16(record.data() + field_record_layout::kDescriptorCount, static_cast<uint16_t>(count));
     records.push_back(record);
   }
 }

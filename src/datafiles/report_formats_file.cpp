@@ -1,0 +1,587 @@
+// The report formats file: loading a report's layout, its title, the
+// operator's choice of a report, and the decimals of its fields.
+#include "datafiles/report_formats_file.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "control/program_identity.h"
+#include "datafiles/key_index.h"
+#include "datafiles/record_header.h"
+#include "forms/field_entry.h"
+#include "forms/help.h"
+#include "forms/key_table.h"
+#include "forms/line_editor.h"
+#include "forms/messages.h"
+#include "system/bytes.h"
+#include "system/format.h"
+#include "system/heap.h"
+#include "system/process.h"
+#include "system/screen.h"
+#include "system/sys_call.h"
+
+namespace {
+
+ReportFormatsState g_report_formats;
+
+constexpr int kNameSize = 16;
+constexpr int kPathSize = 256;
+// Besides its N entries the table holds the terminator and one spare entry.
+constexpr uint32_t kTableExtra = 2 * kScreenEntrySize;
+// Two value units more than the report's 'V' fields, as the suite has
+// always allocated its cells.
+constexpr uint32_t kSpareUnits = 2;
+constexpr uint32_t kSpareBindings = 2;
+constexpr uint8_t kHighestReportNumber = 255;
+// The list of choose_report and its answer.
+constexpr int16_t kListScreen = 2;
+constexpr int16_t kAnswerScreen = 3;
+constexpr uint16_t kNumberField = 1;
+constexpr uint16_t kTitleField = 2;
+constexpr uint16_t kAnswerField = 1;
+// The question of apply_report_decimals.
+constexpr int16_t kPromptRow = 22;
+constexpr int16_t kSharedAnswerColumn = 44;
+constexpr int16_t kAnswerFlags = 65;  // highlighted, capitals
+// Help topic n is the entry (0, 0, 'X', n) of the module's help file.
+constexpr char kHelpTopicKind = 'X';
+
+const char* directory_of(const char* variable) {
+  const char* directory = env_value(variable);
+  return directory != nullptr ? directory : "";
+}
+
+void* allocate(uint32_t size) {
+  return size <= kHeapLargestBlock ? heap_alloc(static_cast<uint16_t>(size)) : nullptr;
+}
+
+void* allocate_or_end(uint32_t size) {
+  void* block = allocate(size);
+  if (block == nullptr) out_of_memory(kSiteLoadReport, static_cast<int32_t>(size));
+  return block;
+}
+
+// The value units (a slot and its cell, forms/screen_formats.h) of the
+// variables of one section: every distinct variable number gets one unit
+// in the order of first use; a new section starts a new set, continuing in
+// the cell area. Variables are told apart by their whole number.
+class SectionCells {
+ public:
+  SectionCells(uint8_t* cells, uint32_t units) : cells_(cells), units_(units) {}
+
+  // The unit of variable in section, and whether it was given just now;
+  // nullptr when the area has no unit left.
+  uint8_t* unit_for(uint8_t section, uint16_t variable, bool* is_new) {
+    *is_new = false;
+    if (section != 0 && section != previous_section_) seen_.clear();
+    previous_section_ = section;
+    for (const auto& [number, unit] : seen_) {
+      if (number == variable) return unit;
+    }
+    if (next_ >= units_) return nullptr;
+    uint8_t* unit = cells_ + next_ * kValueUnitSize;
+    ++next_;
+    seen_.emplace_back(variable, unit);
+    *is_new = true;
+    return unit;
+  }
+
+ private:
+  uint8_t* cells_;
+  uint32_t units_;
+  uint32_t next_ = 0;
+  uint8_t previous_section_ = 0;
+  std::vector<std::pair<uint16_t, uint8_t*>> seen_;
+};
+
+bool is_variable_field(const uint8_t* bytes) {
+  return bytes[screen_entry::kKind] == kEntryField && bytes[screen_entry::kSource] == kSourceVariable;
+}
+
+// Points a field at its section's unit for the variable: the first field
+// of a variable attaches the unit (its slot at its cell, the cell cleared),
+// later ones share it.
+void give_cell(ScreenEntry& entry, SectionCells& cells) {
+  bool is_new = false;
+  uint8_t* unit =
+      cells.unit_for(entry.screen(), get_be16(entry.bytes + screen_entry::kFieldNumber), &is_new);
+  if (unit == nullptr) return;
+  if (is_new) {
+    attach_value_cell(entry, unit);
+  } else {
+    put_be32(entry.bytes + screen_entry::kValue, heap_offset(unit));
+  }
+}
+
+void close_and_forget(FormatControlBlock& block, int16_t handle) {
+  sys_close(handle);
+  mark_format_block_unused(block);
+}
+
+// In memory: the report's records in one read from its header record on,
+// each turned into its entry form and its 'V' fields given cells.
+int16_t read_table(int16_t handle, int32_t first, uint32_t count, ScreenEntry* table,
+                   uint8_t* cells, uint32_t units) {
+  const int64_t position = static_cast<int64_t>(first) * kReportRecordLength;
+  int16_t result = position <= INT32_MAX ? sys_seek(handle, static_cast<int32_t>(position))
+                                         : status::kShortTransfer;
+  if (result == status::kOk) {
+    result = sys_read(table, -1, static_cast<uint16_t>(count * kReportRecordLength), handle);
+  }
+  if (result != status::kOk) return result;
+  SectionCells sections(cells, units);
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t record[kReportRecordLength];
+    std::memcpy(record, table[i].bytes, kReportRecordLength);
+    report_entry_from_record(record, &table[i]);
+    if (is_variable_field(table[i].bytes)) give_cell(table[i], sections);
+  }
+  std::memset(table[count].bytes, 0xFF, kScreenEntrySize);
+  return 0;
+}
+
+// From the file: one binding per variable of a section, each with its
+// unit, for the records after the header that belong to the report.
+int16_t read_bindings(int16_t handle, int32_t first, int32_t highest, const uint8_t* header,
+                      uint8_t* bindings, uint32_t binding_room, uint8_t* cells, uint32_t units) {
+  SectionCells sections(cells, units);
+  uint32_t used = 0;
+  for (int32_t r = first + 1; r <= highest; ++r) {
+    uint8_t record[kReportRecordLength];
+    const int16_t result = sys_read(record, r, kReportRecordLength, handle);
+    if (result != status::kOk) return result;
+    if (record[report_record::kProgram] != header[report_record::kProgram] ||
+        record[report_record::kReport] != header[report_record::kReport]) {
+      break;
+    }
+    if (record[report_record::kKind] != kEntryField ||
+        record[screen_entry::kSource] != kSourceVariable) {
+      continue;
+    }
+    bool is_new = false;
+    const uint8_t section = record[report_record::kSection];
+    const uint16_t variable = get_be16(record + screen_entry::kFieldNumber);
+    uint8_t* unit = sections.unit_for(section, variable, &is_new);
+    if (unit == nullptr || !is_new || used >= binding_room) continue;
+    uint8_t* binding = bindings + used * kReportBindingSize;
+    ++used;
+    uint8_t* cell = unit + kValueSlotSize;
+    std::memset(unit, 0, kValueUnitSize);
+    std::memcpy(unit, &cell, sizeof cell);
+    std::memset(binding, 0, kReportBindingSize);
+    binding[report_binding::kMarker] = kSourceVariable;
+    binding[report_binding::kSection] = section;
+    put_be16(binding + report_binding::kVariable, variable);
+    put_be32(binding + report_binding::kValue, heap_offset(unit));
+    binding[report_binding::kWidth] = record[screen_entry::kWidth];
+    binding[report_binding::kDecimals] = record[screen_entry::kDecimals];
+    binding[report_binding::kTypeMark] =
+        record[screen_entry::kValueType] == 'T' ? 'S' : record[screen_entry::kRounding];
+  }
+  std::memset(bindings + used * kReportBindingSize, 0xFF, kReportBindingSize);
+  return 0;
+}
+
+// The value of a 'V' field of the current screen table written into
+// storage in the field's type ('T' as decimal text).
+void put_number(int16_t screen, uint16_t field_number, char* storage, int32_t number) {
+  int16_t message = 0;
+  const ScreenEntry* field = find_variable_field('S', screen, field_number, &message);
+  const char type = field != nullptr ? static_cast<char>(field->bytes[screen_entry::kValueType]) : 'T';
+  std::memset(storage, 0, kFieldTextSize);
+  switch (type) {
+    case 'D':
+    case 'F':
+    case 'J': {
+      const double value = number;
+      std::memcpy(storage, &value, sizeof value);
+      break;
+    }
+    case 'I': {
+      const auto value = static_cast<int16_t>(number);
+      std::memcpy(storage, &value, sizeof value);
+      break;
+    }
+    case 'L':
+      std::memcpy(storage, &number, sizeof number);
+      break;
+    case 'Y':
+      storage[0] = static_cast<char>(number);
+      break;
+    default:
+      format_to_buffer(std::span<char>(storage, kFieldTextSize), "%ld", number);
+      break;
+  }
+}
+
+// What the operator typed into the answer field: a report number, or the
+// request for the next page.
+int32_t answered_number(bool* next_page) {
+  const char* answer = g_report_formats.answer;
+  int16_t message = 0;
+  const ScreenEntry* field = find_variable_field('S', kAnswerScreen, kAnswerField, &message);
+  const char type = field != nullptr ? static_cast<char>(field->bytes[screen_entry::kValueType]) : 'T';
+  *next_page = false;
+  switch (type) {
+    case 'D':
+    case 'F':
+    case 'J': {
+      double value = 0.0;
+      std::memcpy(&value, answer, sizeof value);
+      return value > -1e9 && value < 1e9 ? static_cast<int32_t>(value) : 0;
+    }
+    case 'I': {
+      int16_t value = 0;
+      std::memcpy(&value, answer, sizeof value);
+      return value;
+    }
+    case 'L': {
+      int32_t value = 0;
+      std::memcpy(&value, answer, sizeof value);
+      return value;
+    }
+    case 'Y':
+      return static_cast<uint8_t>(answer[0]);
+    default:
+      *next_page = answer[0] == 'R';
+      return decimal_value(answer);
+  }
+}
+
+// A page of the list: the reports from the one after the cursor, one per
+// line of screen 2's repeat group, until a report number has no report.
+void show_report_page(int16_t* cursor, bool first_page) {
+  ReportFormatsState& state = g_report_formats;
+  const ProgramIdentity& identity = program_identity();
+  int16_t lines = 0;
+  repeat_count(kListScreen, &lines);
+  // A list without a repeat group has the one line of its fields.
+  if (lines < 1) lines = 1;
+  if (!first_page) {
+    for (int16_t line = 1; line <= lines; ++line) blank_fields(kListScreen, line);
+  }
+  ++*cursor;
+  for (int16_t line = 1; line <= lines; ++line) {
+    char title[report_record::kTitleSize + 1];
+    if (*cursor > kHighestReportNumber ||
+        report_title(identity.module_code, identity.company_code, *cursor, title) != 0) {
+      *cursor = 0;
+      return;
+    }
+    put_number(kListScreen, kNumberField, state.listed_number, *cursor);
+    std::memset(state.listed_title, 0, sizeof state.listed_title);
+    std::memcpy(state.listed_title, title, sizeof title);
+    show_fields(kListScreen, line);
+    if (*cursor < state.lowest_shown) state.lowest_shown = *cursor;
+    if (*cursor > state.highest_shown) state.highest_shown = *cursor;
+    if (line < lines) ++*cursor;
+  }
+}
+
+// True when screen 3 field 1 takes typed input: without it the question
+// could never be answered.
+bool answer_field_enterable() {
+  int16_t message = 0;
+  const ScreenEntry* field = find_variable_field('S', kAnswerScreen, kAnswerField, &message);
+  if (field == nullptr) return false;
+  const uint8_t mode = field->bytes[screen_entry::kEntryMode];
+  return mode == kEntryInput || mode == kEntryVariable || mode == kEntryMandatory;
+}
+
+// The question when the company has no report formats file of its own:
+// 1 to rewrite the shared one, 0 to leave everything as it is.
+int16_t ask_for_shared_file(const char* name, const char* module_code) {
+  for (;;) {
+    clear_line(kPromptRow);
+    print_at(kPromptRow, 0, kAttrNormal, "%12s Not Found. Affect %4s00PL.DAT   (Y/N)", name,
+             module_code);
+    char answer[2] = "";
+    const int16_t key = edit_line(kPromptRow, kSharedAnswerColumn, kAnswerFlags, 1, answer);
+    if (key == kKeyF1) {
+      show_help(0, 0, kHelpTopicKind, kHelpSharedReportFormats);
+      continue;
+    }
+    if (key == kEditBack) {
+      clear_line(kPromptRow);
+      return 0;
+    }
+    if (answer[0] == 'Y' || answer[0] == 'N') {
+      clear_line(kPromptRow);
+      return answer[0] == 'Y' ? 1 : 0;
+    }
+    report_message(kSiteReportDecimals, kMessageBadAnswer, "");
+  }
+}
+
+// Every field with a decimals class takes the decimals of its class.
+int16_t rewrite_decimals(int16_t handle, const char* decimals) {
+  uint8_t header_bytes[record_header::kSize];
+  int16_t result = sys_read(header_bytes, 0, record_header::kSize, handle);
+  if (result != status::kOk) return result;
+  const int32_t highest = decode_record_header(header_bytes).highest_in_use;
+  for (int32_t r = 1; r <= highest; ++r) {
+    uint8_t record[kReportRecordLength];
+    result = sys_read(record, r, kReportRecordLength, handle);
+    if (result != status::kOk) return result;
+    const uint8_t decimals_class = record[report_record::kDecimalsClass];
+    if (record[report_record::kKind] != kEntryField || decimals_class < 1 ||
+        decimals_class > kDecimalsClasses) {
+      continue;
+    }
+    record[screen_entry::kDecimals] = static_cast<uint8_t>(decimals[decimals_class - 1]);
+    result = sys_write(record, r, kReportRecordLength, handle);
+    if (result != status::kOk) return result;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ReportFormatsState& report_formats_state() { return g_report_formats; }
+
+void report_entry_from_record(const uint8_t* record, ScreenEntry* entry) {
+  uint8_t* bytes = entry->bytes;
+  const uint8_t section = record[report_record::kSection];
+  const uint8_t kind = record[report_record::kKind];
+  const uint8_t row = record[report_record::kRow];
+  const uint8_t column = record[report_record::kColumn];
+  if (bytes != record) std::memcpy(bytes + 8, record + 8, kScreenEntrySize - 8);
+  bytes[screen_entry::kScreen] = section;
+  bytes[screen_entry::kKind] = kind;
+  bytes[screen_entry::kRow] = row;
+  bytes[screen_entry::kColumn] = column;
+  std::memset(bytes + screen_entry::kValue, 0, 4);
+}
+
+int16_t open_report_formats_file(const char* module_code, const char* company_code, int16_t mode,
+                                 int16_t* handle, std::span<char> name) {
+  char path[kPathSize];
+  format_to_buffer(std::span<char>(path), "%s%s%sPL.DAT", directory_of("AUSER"), module_code,
+                   company_code);
+  format_to_buffer(name, "%s%sPL.DAT", module_code, company_code);
+  int16_t result = sys_open(path, mode, handle);
+  if (result != status::kNotFound) return result;
+  format_to_buffer(std::span<char>(path), "%s%4s00PL.DAT", directory_of("AFILES"), module_code);
+  format_to_buffer(name, "%4s00PL.DAT", module_code);
+  return sys_open(path, mode, handle);
+}
+
+int16_t load_report_formats() {
+  FormatControlBlock& block = format_state().report;
+  ReportFormatsState& state = g_report_formats;
+  // A report still loaded (its file perhaps open) goes first: filling the
+  // block would lose its handle.
+  if (report_table() != nullptr || report_read_from_file()) release_report_formats();
+  mark_format_block_unused(block);
+
+  const ProgramIdentity& identity = program_identity();
+  char name[kNameSize];
+  int16_t handle = -1;
+  int16_t result =
+      open_report_formats_file(identity.module_code, identity.company_code, kOpenShared, &handle, name);
+  if (result != status::kOk) return report_message(kSiteLoadReport, result, name);
+
+  uint8_t header_bytes[record_header::kSize];
+  result = sys_read(header_bytes, 0, record_header::kSize, handle);
+  if (result != status::kOk) {
+    close_and_forget(block, handle);
+    return report_message(kSiteLoadReport, result, name);
+  }
+  const int32_t highest = decode_record_header(header_bytes).highest_in_use;
+  block.highest_record = highest;
+
+  if (state.report_number == 0) {
+    close_and_forget(block, handle);
+    return report_message(kSiteLoadReport, kMessageNoReport, "");
+  }
+  const uint8_t key[kReportKeyLength] = {identity.program_number, state.report_number, 0, 0, 0};
+  uint8_t header[kReportRecordLength];
+  const int32_t first = search_records(1, highest, key, kReportKeyLength, header,
+                                       kReportRecordLength, 0, handle, kSiteLoadReport,
+                                       kMessageNoReport);
+  if (first <= 0) {
+    close_and_forget(block, handle);
+    return first == 0 ? kMessageNoReport : static_cast<int16_t>(-first);
+  }
+
+  state.line_width = header[report_record::kLineWidth];
+  state.page_length = header[report_record::kPageLength];
+  state.bottom_lines = header[report_record::kBottomLines];
+  uint32_t count = get_be16(header + report_record::kRecordCount);
+  if (count < 1) count = 1;  // the header itself
+  const uint32_t variables = get_be16(header + report_record::kVariableCount);
+  const uint32_t units = variables + kSpareUnits;
+  const uint32_t cells_size = units * kValueUnitSize;
+
+  auto* cells = static_cast<uint8_t*>(allocate_or_end(cells_size));
+  std::memset(cells, 0, cells_size);
+  auto* table = static_cast<ScreenEntry*>(allocate(count * kScreenEntrySize + kTableExtra));
+  if (table != nullptr) {
+    result = read_table(handle, first, count, table, cells, units);
+    sys_close(handle);
+    if (result != status::kOk) {
+      heap_free(table);
+      heap_free(cells);
+      mark_format_block_unused(block);
+      return report_message(kSiteLoadReport, result, name);
+    }
+    block.file_handle = -1;
+    block.table = heap_offset(table);
+    block.words = 0;
+    block.cells = heap_offset(cells);
+  } else {
+    // The table does not fit: the report is read from the file. The
+    // bindings share the block of the cell area, so that releasing the
+    // formats frees both.
+    const uint32_t binding_entries = variables + kSpareBindings;
+    heap_free(cells);
+    cells = static_cast<uint8_t*>(allocate_or_end(cells_size + binding_entries * kReportBindingSize));
+    std::memset(cells, 0, cells_size);
+    uint8_t* bindings = cells + cells_size;
+    result = read_bindings(handle, first, highest, header, bindings, binding_entries - 1, cells, units);
+    if (result != status::kOk) {
+      heap_free(cells);
+      close_and_forget(block, handle);
+      return report_message(kSiteLoadReport, result, name);
+    }
+    block.file_handle = handle;
+    block.table = 0;
+    block.words = heap_offset(bindings);
+    block.cells = heap_offset(cells);
+  }
+  block.word = 0;
+  block.destination = 0;
+  return 0;
+}
+
+int16_t report_title(const char* module_code, const char* company_code, int16_t report_number,
+                     std::span<char> destination) {
+  FormatControlBlock& block = format_state().report;
+  int16_t handle = block.file_handle;
+  const bool opened_here = handle == -1;
+  char name[kNameSize];
+  if (opened_here) {
+    const int16_t result =
+        open_report_formats_file(module_code, company_code, kOpenShared, &handle, name);
+    if (result != status::kOk) return report_message(kSiteReportTitle, result, name);
+  }
+  uint8_t header_bytes[record_header::kSize];
+  int16_t result = sys_read(header_bytes, 0, record_header::kSize, handle);
+  if (result != status::kOk) {
+    if (opened_here) sys_close(handle);
+    return report_message(kSiteReportTitle, result, "");
+  }
+  const int32_t highest = decode_record_header(header_bytes).highest_in_use;
+  const uint8_t key[3] = {program_identity().program_number, static_cast<uint8_t>(report_number), 0};
+  uint8_t record[kReportRecordLength];
+  int32_t found = 0;
+  if (report_number >= 1 && report_number <= kHighestReportNumber) {
+    found = search_first_record(1, highest, key, 3, record, kReportRecordLength, 0, handle,
+                                kSiteReportTitle, 0);
+  }
+  if (opened_here) sys_close(handle);
+  if (found < 0) return static_cast<int16_t>(-found);
+  if (found == 0) return kMessageNoReport;
+
+  if (!destination.empty()) {
+    size_t n = 0;
+    while (n < report_record::kTitleSize && n + 1 < destination.size() &&
+           record[report_record::kTitle + n] != 0) {
+      ++n;
+    }
+    std::memcpy(destination.data(), record + report_record::kTitle, n);
+    destination[n] = 0;
+  }
+  return 0;
+}
+
+int16_t choose_report(int16_t* page_cursor) {
+  ReportFormatsState& state = g_report_formats;
+  FormatControlBlock& block = format_state().report;
+  const ProgramIdentity& identity = program_identity();
+  state.report_number = 0;
+
+  // The lookups of the list share one open file. One already open (a
+  // report read from the file) is used and left open.
+  const bool opened_here = block.file_handle == -1;
+  if (opened_here) {
+    int16_t handle = -1;
+    char name[kNameSize];
+    if (open_report_formats_file(identity.module_code, identity.company_code, kOpenShared, &handle,
+                                 name) != status::kOk) {
+      handle = -1;
+    }
+    block.file_handle = handle;
+  }
+  auto close_file = [&] {
+    if (opened_here && block.file_handle != -1) {
+      sys_close(block.file_handle);
+      block.file_handle = -1;
+    }
+  };
+
+  bind_variable('S', kListScreen, kNumberField, state.listed_number);
+  bind_variable('S', kListScreen, kTitleField, state.listed_title);
+  if (bind_variable('S', kAnswerScreen, kAnswerField, state.answer) != 0 ||
+      !answer_field_enterable()) {
+    // Without an answer field the operator could never answer: as if he
+    // had backed out.
+    close_file();
+    return kEditBack;
+  }
+
+  if (*page_cursor == -1) {
+    state.lowest_shown = 1;
+    state.highest_shown = 0;
+    *page_cursor = 0;
+    show_report_page(page_cursor, true);
+  }
+
+  for (;;) {
+    put_number(kAnswerScreen, kAnswerField, state.answer, state.lowest_shown);
+    show_fields(kAnswerScreen, 0);
+    int16_t position = kPositionFirst;
+    const int16_t result = enter_fields(kAnswerScreen, 0, &position);
+    if (result == kEditBack) {
+      close_file();
+      return kEditBack;
+    }
+    if (result != 0) continue;  // the store failed and was shown
+    bool next_page = false;
+    const int32_t number = answered_number(&next_page);
+    if (next_page) {
+      show_report_page(page_cursor, false);
+      continue;
+    }
+    if (number < state.lowest_shown || number > state.highest_shown) {
+      report_message(kSiteReportChoice, kMessageBadAnswer, "");
+      continue;
+    }
+    state.report_number = static_cast<uint8_t>(number);
+    break;
+  }
+  close_file();
+  return 0;
+}
+
+int16_t apply_report_decimals(const char* decimals) {
+  const ProgramIdentity& identity = program_identity();
+  char name[kNameSize];
+  char path[kPathSize];
+  format_to_buffer(std::span<char>(name), "%s%sPL.DAT", identity.module_code, identity.company_code);
+  format_to_buffer(std::span<char>(path), "%s%s", directory_of("AUSER"), name);
+  int16_t handle = -1;
+  int16_t result = sys_open(path, kOpenExclusive, &handle);
+  if (result == status::kNotFound) {
+    if (ask_for_shared_file(name, identity.module_code) == 0) return 0;
+    format_to_buffer(std::span<char>(name), "%s00PL.DAT", identity.module_code);
+    format_to_buffer(std::span<char>(path), "%s%s", directory_of("AFILES"), name);
+    result = sys_open(path, kOpenExclusive, &handle);
+  }
+  if (result != status::kOk) return report_message(kSiteReportDecimals, result, name);
+  result = rewrite_decimals(handle, decimals);
+  sys_close(handle);
+  if (result != status::kOk) return report_message(kSiteReportDecimals, result, name);
+  return 0;
+}
