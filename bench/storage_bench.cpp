@@ -1,6 +1,7 @@
 // The storage engine against SQLite, in the same run and on the same keys:
 // key lookups, lookups with the record read, a scan in key order by mode-1
-// searches, adds with two keys and deletes, at 10^4 and 10^5 records (and
+// searches, changes of a record's second key (lock, get, put, unlock: one
+// re-key), adds with two keys and deletes, at 10^4 and 10^5 records (and
 // 10^6 with QX_BENCH_SIZES=10000,100000,1000000; setting up 10^6 records
 // through record_io takes about a minute); then 8 stations on 8 files at
 // once against 8 processes on one SQLite database.
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "index_file_writer.h"
@@ -208,6 +210,7 @@ struct SqlStatements {
   sqlite3_stmt* next = nullptr;
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* remove = nullptr;
+  sqlite3_stmt* rekey = nullptr;
 };
 
 SqlStatements sql_statements(sqlite3* db) {
@@ -217,6 +220,7 @@ SqlStatements sql_statements(sqlite3* db) {
   s.next = sql_prepare(db, "SELECT k1, id FROM t WHERE (k1, id) > (?1, ?2) ORDER BY k1, id LIMIT 1");
   s.insert = sql_prepare(db, "INSERT INTO t (k1, k2, payload) VALUES (?1, ?2, ?3)");
   s.remove = sql_prepare(db, "DELETE FROM t WHERE id = ?1");
+  s.rekey = sql_prepare(db, "UPDATE t SET k2 = ?1 WHERE id = ?2");
   return s;
 }
 
@@ -393,6 +397,39 @@ void register_data_set(DataSet* set) {
       sqlite3_reset(next);
     }
   });
+
+  // The same records get the same new second keys in both engines:
+  // record r of ours is row r of SQLite's (both were loaded in order).
+  benchmark::RegisterBenchmark(("put_rekey/qx" + n).c_str(), [set](benchmark::State& state) {
+    std::mt19937_64 random(static_cast<uint64_t>(set->records) + 1);
+    const int16_t data = set->qx.data;
+    const uint64_t before = os_call_count().calls;
+    for (auto _ : state) {
+      int32_t record = static_cast<int32_t>(1 + random() % static_cast<uint64_t>(set->records));
+      const std::string key = second_key(random() % 100000000ull);
+      if (lock_record(record, data) != 0 || record_io(kDataRecordType, &record, data, kModeGet) != 0 ||
+          store_field(kDataRecordType, 2, key.c_str(), data) != 0 ||
+          record_io(kDataRecordType, &record, data, kModePut) != 0) {
+        state.SkipWithError("change failed");
+      }
+      unlock_record(record, data);
+    }
+    count_calls(state, before);
+  })->Iterations(kChangeOps);
+  benchmark::RegisterBenchmark(("put_rekey/sqlite" + n).c_str(), [set](benchmark::State& state) {
+    std::mt19937_64 random(static_cast<uint64_t>(set->records) + 1);
+    sqlite3_stmt* rekey = set->sql.rekey;
+    for (auto _ : state) {
+      const int64_t id = static_cast<int64_t>(1 + random() % static_cast<uint64_t>(set->records));
+      const std::string key = second_key(random() % 100000000ull);
+      sqlite3_bind_text(rekey, 1, key.data(), kKeyFieldLength, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(rekey, 2, id);
+      if (sqlite3_step(rekey) != SQLITE_DONE || sqlite3_changes(set->db) != 1) {
+        state.SkipWithError("update failed");
+      }
+      sqlite3_reset(rekey);
+    }
+  })->Iterations(kChangeOps);
 
   benchmark::RegisterBenchmark(("add_two_keys/qx" + n).c_str(), [set](benchmark::State& state) {
     const uint64_t before = os_call_count().calls;
@@ -668,7 +705,7 @@ void print_comparison(const ComparingReporter& reporter, const std::vector<int64
   std::printf("\nour time / SQLite's time per operation (below 1: ours is faster)\n");
   std::printf("%-14s %9s %12s %12s %7s %12s\n", "operation", "records", "ours ns", "SQLite ns",
               "ratio", "syscalls/op");
-  for (const char* op : {"find_key", "lookup_read", "scan_mode1", "add_two_keys", "delete"}) {
+  for (const char* op : {"find_key", "lookup_read", "scan_mode1", "put_rekey", "add_two_keys", "delete"}) {
     for (int64_t size : sizes) {
       const std::string n = "/" + std::to_string(size);
       const auto* ours = find_run(reporter, std::string(op) + "/qx" + n);
@@ -754,7 +791,7 @@ int main(int argc, char** argv) {
 
   for (auto& set : sets) {
     sqlite3_stmt* statements[] = {set->sql.lookup, set->sql.read, set->sql.next, set->sql.insert,
-                                  set->sql.remove};
+                                  set->sql.remove, set->sql.rekey};
     for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
     sqlite3_close(set->db);
   }

@@ -65,24 +65,29 @@ void merge_into_left(NodeImage& left, const NodeImage& right, const NodeImage& p
 
 int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
   IndexUpdate update;
-  int16_t result = begin_index_update(handle, &update);
+  const int16_t result = begin_index_update(handle, &update);
   if (result != 0) return result;
-  IndexHeader& header = update.header;
+  const IndexHeader& header = update.header;
   if (header.damage_mark == kIndexDamaged || !index_header_usable(header, update.node_length)) {
     return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
   }
-  const int key_length = header.key_length;
-  const int half = header.max_keys / 2;
-  if (key.size() != static_cast<size_t>(key_length)) {
+  if (key.size() != static_cast<size_t>(header.key_length)) {
     // Not a key of this index; nothing was touched.
     unlock_record(0, handle);
     char name[16];
     record_file_name(handle, name, sizeof name);
     return report_message(kSiteDeleteKey, record_status::kNoFieldEntry, name);
   }
-  if (header.height == 0) {
-    return finish_index_update(&update, record_status::kKeyNotFound, kSiteDeleteKey);
-  }
+  return finish_index_update(&update, remove_steps(&update, key), kSiteDeleteKey);
+}
+
+int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
+  IndexUpdate& update = *update_in;
+  IndexHeader& header = update.header;
+  const int key_length = header.key_length;
+  const int half = header.max_keys / 2;
+  if (header.height == 0) return record_status::kKeyNotFound;
+  int16_t result = 0;
   const uint32_t work_size = update.node_length + 2u * key_length + 8u;
   IndexBuffers buffers(4, work_size, kSiteDeleteKey);
   NodeImage node(buffers[0], key_length);
@@ -102,7 +107,7 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
     if (!node_number_valid(header, number)) {
-      return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
+      return record_status::kIndexDamaged;
     }
     path.node[level] = number;
     if (level > 1) {
@@ -110,7 +115,7 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
       parent_level = level - 1;
     }
     result = read_node(update, number, node.bytes());
-    if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+    if (result != 0) return result;
     const int n = node.count();
     const int less = keys_less_than(node, n, key.data(), key_length);
     if (less < n && compare_keys(node.key(less + 1), key.data(), key_length) == 0) {
@@ -123,20 +128,20 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     number = node.child(child);
   }
   if (found_level == 0) {
-    return finish_index_update(&update, record_status::kKeyNotFound, kSiteDeleteKey);
+    return record_status::kKeyNotFound;
   }
 
   // The leaf's image is in the node buffer.
   int position = found_position;
   if (found_level < header.height) {
     if (node.count() < 1) {
-      return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
+      return record_status::kIndexDamaged;
     }
     std::memcpy(key.data(), node.key(1), key_length);
     NodeImage& inner = found_level == header.height - 1 ? parent : found_copy;
     std::memcpy(inner.key(found_position), key.data(), key_length);
     result = write_node(update, path.node[found_level], inner.bytes());
-    if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+    if (result != 0) return result;
     // Only a broken tree names a node twice; its kept image would be stale.
     if (&inner != &parent && parent_level != 0 &&
         path.node[parent_level] == path.node[found_level]) {
@@ -150,27 +155,27 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     const int n = node.count();
     if (n >= half || (level == 1 && n > 0)) {
       result = write_node(update, path.node[level], node.bytes());
-      return finish_index_update(&update, result, kSiteDeleteKey);
+      return result;
     }
     if (level == 1) {
       // The root has lost its last key.
       const int32_t old_root = path.node[1];
       const int32_t below = header.height > 1 ? node.child(0) : 0;
       result = free_node(update, old_root, node.bytes());
-      if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+      if (result != 0) return result;
       header.nodes_in_use -= 1;
       header.root = below;
       header.height -= 1;
       header.next_free = below == 0 ? 1 : old_root;
       update.header_changed = true;
-      return finish_index_update(&update, 0, kSiteDeleteKey);
+      return 0;
     }
 
     // Underflow: a neighbour under the same parent lends a key or is merged.
     // The parent of the leaf is still in its buffer from the descent.
     if (parent_level != level - 1) {
       result = read_node(update, path.node[level - 1], parent.bytes());
-      if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+      if (result != 0) return result;
       parent_level = level - 1;
     }
     const int q = path.child[level - 1];
@@ -178,25 +183,25 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     const int32_t left_number = q > 0 ? parent.child(q - 1) : 0;
     const int32_t right_number = q < parent_count ? parent.child(q + 1) : 0;
     if (left_number == 0 && right_number == 0) {
-      return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
+      return record_status::kIndexDamaged;
     }
     int right_count = 0;
     if (right_number != 0) {
       if (!node_number_valid(header, right_number)) {
-        return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
+        return record_status::kIndexDamaged;
       }
       result = read_node(update, right_number, right.bytes());
-      if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+      if (result != 0) return result;
       right_count = right.count();
     }
     const bool merge_right = right_number != 0 && right_count <= half;
     int left_count = 0;
     if (!merge_right && left_number != 0) {
       if (!node_number_valid(header, left_number)) {
-        return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
+        return record_status::kIndexDamaged;
       }
       result = read_node(update, left_number, left.bytes());
-      if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+      if (result != 0) return result;
       left_count = left.count();
     }
     const bool merge_left = !merge_right && left_number != 0 && left_count <= half;
@@ -214,7 +219,7 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
         result = from_right ? write_node(update, right_number, right.bytes())
                             : write_node(update, left_number, left.bytes());
       }
-      return finish_index_update(&update, result, kSiteDeleteKey);
+      return result;
     }
 
     // Merge the pair (L, R) around the separator between them.
@@ -226,7 +231,7 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     merge_into_left(left_part, right_part, parent, separator, key_length);
     result = write_node(update, left_part_number, left_part.bytes());
     if (result == 0) result = free_node(update, right_part_number, right_part.bytes());
-    if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+    if (result != 0) return result;
     header.next_free = right_part_number;
     header.nodes_in_use -= 1;
     update.header_changed = true;
@@ -235,12 +240,12 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
       // The root's only key came down: the merged node is the new root.
       const int32_t old_root = path.node[1];
       result = free_node(update, old_root, parent.bytes());
-      if (result != 0) return finish_index_update(&update, result, kSiteDeleteKey);
+      if (result != 0) return result;
       header.root = left_part_number;
       header.height -= 1;
       header.next_free = old_root;
       header.nodes_in_use -= 1;
-      return finish_index_update(&update, 0, kSiteDeleteKey);
+      return 0;
     }
 
     // Take the separator out of the parent, one level up.
@@ -248,5 +253,5 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     parent_level = 0;
     position = separator;
   }
-  return finish_index_update(&update, record_status::kIndexDamaged, kSiteDeleteKey);
+  return record_status::kIndexDamaged;
 }

@@ -62,9 +62,9 @@ void pass_right(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, i
 
 int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
   IndexUpdate update;
-  int16_t result = begin_index_update(handle, &update);
+  const int16_t result = begin_index_update(handle, &update);
   if (result != 0) return show_insert_failure(handle, result);
-  IndexHeader& header = update.header;
+  const IndexHeader& header = update.header;
   if (header.damage_mark == kIndexDamaged) {
     unlock_record(0, handle);
     return record_status::kIndexDamaged;
@@ -72,13 +72,20 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
   if (!index_header_usable(header, update.node_length)) {
     return finish_index_update(&update, record_status::kIndexDamaged, kSiteInsertKey);
   }
-  const int key_length = header.key_length;
-  const int max_keys = header.max_keys;
-  if (key.size() != static_cast<size_t>(key_length)) {
+  if (key.size() != static_cast<size_t>(header.key_length)) {
     // A key of another length cannot be this index's; nothing was touched.
     unlock_record(0, handle);
     return show_insert_failure(handle, record_status::kNoFieldEntry);
   }
+  return finish_index_update(&update, insert_steps(&update, key), kSiteInsertKey);
+}
+
+int16_t insert_steps(IndexUpdate* update_in, std::span<const uint8_t> key) {
+  IndexUpdate& update = *update_in;
+  IndexHeader& header = update.header;
+  const int key_length = header.key_length;
+  const int max_keys = header.max_keys;
+  int16_t result = 0;
   const uint32_t work_size = update.node_length + 2u * key_length + 8u;
   IndexBuffers buffers(4, work_size, kSiteInsertKey);
   NodeImage node(buffers[0], key_length);
@@ -96,7 +103,7 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
     if (!node_number_valid(header, number)) {
-      return finish_index_update(&update, record_status::kIndexDamaged, kSiteInsertKey);
+      return record_status::kIndexDamaged;
     }
     path.node[level] = number;
     if (level > 1) {
@@ -104,7 +111,7 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
       parent_level = level - 1;
     }
     result = read_node(update, number, node.bytes());
-    if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+    if (result != 0) return result;
     const int n = node.count();
     const int p = keys_less_than(node, n, key.data(), key_length);
     path.position[level] = p;
@@ -125,13 +132,13 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
         parent_level = 0;
       } else {
         result = read_node(update, path.node[level], node.bytes());
-        if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+        if (result != 0) return result;
       }
     }
     node.insert_entry(path.position[level] + 1, entry);
     if (node.count() <= max_keys) {
       result = write_node(update, path.node[level], node.bytes());
-      return finish_index_update(&update, result, kSiteInsertKey);
+      return result;
     }
 
     if (level > 1) {
@@ -141,10 +148,10 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
         const int32_t candidate = left ? path.left[level] : path.right[level];
         if (candidate == 0) continue;
         if (!node_number_valid(header, candidate)) {
-          return finish_index_update(&update, record_status::kIndexDamaged, kSiteInsertKey);
+          return record_status::kIndexDamaged;
         }
         result = read_node(update, candidate, sibling.bytes());
-        if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+        if (result != 0) return result;
         if (sibling.count() < max_keys) {
           neighbour = candidate;
           to_left = left;
@@ -154,7 +161,7 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
       if (neighbour != 0) {
         if (parent_level != level - 1) {
           result = read_node(update, path.node[level - 1], parent.bytes());
-          if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+          if (result != 0) return result;
           parent_level = level - 1;
         }
         const int q = path.position[level - 1];
@@ -166,7 +173,7 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
         result = write_node(update, path.node[level - 1], parent.bytes());
         if (result == 0) result = write_node(update, path.node[level], node.bytes());
         if (result == 0) result = write_node(update, neighbour, sibling.bytes());
-        return finish_index_update(&update, result, kSiteInsertKey);
+        return result;
       }
     }
 
@@ -174,7 +181,7 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
     // node as its right child, the new node takes the rest.
     int32_t fresh_number = 0;
     result = allocate_node(&update, &fresh_number);
-    if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+    if (result != 0) return result;
     const int count = node.count();
     const int h = (max_keys + 1) / 2;
     NodeImage& fresh = sibling;
@@ -189,7 +196,7 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
     node.clear_after(h, static_cast<int>(work_size));
     result = write_node(update, path.node[level], node.bytes());
     if (result == 0) result = write_node(update, fresh_number, fresh.bytes());
-    if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+    if (result != 0) return result;
     // Only a broken tree names a node twice; its kept image would be stale.
     if (parent_level != 0 && (path.node[parent_level] == path.node[level] ||
                               path.node[parent_level] == fresh_number)) {
@@ -200,15 +207,15 @@ int16_t insert_key(std::span<const uint8_t> key, int16_t handle) {
   // The root was split, or the index was empty: a new root of one key.
   int32_t root = 0;
   result = allocate_node(&update, &root);
-  if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+  if (result != 0) return result;
   std::memset(node.bytes(), 0, work_size);
   node.set_child(0, header.root);
   std::memcpy(node.entry(1), entry, node.entry_size());
   node.set_count(1);
   result = write_node(update, root, node.bytes());
-  if (result != 0) return finish_index_update(&update, result, kSiteInsertKey);
+  if (result != 0) return result;
   header.root = root;
   header.height += 1;
   if (header.height > header.max_height) result = record_status::kIndexDamaged;
-  return finish_index_update(&update, result, kSiteInsertKey);
+  return result;
 }

@@ -80,7 +80,31 @@ int16_t allocate_node(IndexUpdate* update, int32_t* node);
 // Ends an update: a status above 0 other than 33 is shown with site and
 // marks the index damaged, a changed header is written back, record 0 is
 // released. Returns status (or the header write's code when status was 0).
+// It is note_index_failure followed by end_index_update.
 int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site);
+// Shows a status above 0 other than 33 with site and marks the index
+// damaged (a header marked already stays unchanged). Returns status.
+int16_t note_index_failure(IndexUpdate* update, int16_t status, int16_t site);
+// Writes the header back when it changed (a failure is shown with site and
+// returned when status was 0) and releases record 0. Returns status.
+int16_t end_index_update(IndexUpdate* update, int16_t status, int16_t site);
+
+// The node work of an insertion and of a removal inside an update that has
+// begun, on an index whose header is usable and carries no damage mark,
+// with a key of exactly K bytes. They change the header in the update but
+// neither show, mark nor write it: they return the status that the update
+// is to be ended with. remove_steps answers 33 for an empty index and may
+// overwrite key with the successor that replaced it in an inner node.
+int16_t insert_steps(IndexUpdate* update, std::span<const uint8_t> key);
+int16_t remove_steps(IndexUpdate* update, std::span<uint8_t> key);
+
+// The re-key of a put: removes old_key and inserts new_key under one hold
+// of the index's record-0 lock, with one header read and at most one header
+// write. Messages, damage marks and results are those of delete_key(old_key)
+// followed by insert_key(new_key), which it falls back to when the index is
+// marked, unusable or the keys do not have its key length. Returns the
+// insertion's result.
+int16_t replace_key(std::span<uint8_t> old_key, std::span<const uint8_t> new_key, int16_t handle);
 
 // Work buffers of one call, given back at its end. Buffers that fit in
 // kInlineBytes live in the object itself (on the caller's stack), so a

@@ -4,6 +4,7 @@
 
 #include "datafiles/index_internal.h"
 #include "datafiles/record_file.h"
+#include "datafiles/record_scan.h"
 #include "datafiles/record_wait.h"
 #include "forms/messages.h"
 #include "system/bytes.h"
@@ -147,11 +148,12 @@ int16_t allocate_node(IndexUpdate* update, int32_t* node) {
   int32_t start = header.next_free;
   if (start < 1 || start > header.capacity) start = 1;
   int32_t found = 0;
+  RecordScan scan(update->handle, 1, header.capacity, true);
   for (int32_t candidate = start; candidate <= header.capacity && found == 0; ++candidate) {
-    if (record_in_use(candidate, update->handle) == 0) found = candidate;
+    if (scan.in_use(candidate) == 0) found = candidate;
   }
   for (int32_t candidate = 1; candidate < start && found == 0; ++candidate) {
-    if (record_in_use(candidate, update->handle) == 0) found = candidate;
+    if (scan.in_use(candidate) == 0) found = candidate;
   }
   if (found == 0) return record_status::kFileFull;
   header.next_free = found + 1;
@@ -161,15 +163,22 @@ int16_t allocate_node(IndexUpdate* update, int32_t* node) {
   return 0;
 }
 
-int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site) {
+int16_t note_index_failure(IndexUpdate* update, int16_t status, int16_t site) {
   if (status > 0 && status != record_status::kKeyNotFound) {
     char name[16];
     record_file_name(update->handle, name, sizeof name);
     report_message(site, status, name);
-    // Nodes may already have been rewritten: the index must be rebuilt.
-    update->header.damage_mark = kIndexDamaged;
-    update->header_changed = true;
+    // Nodes may already have been rewritten: the index must be rebuilt. A
+    // header that carries the mark already is not written again for it.
+    if (update->header.damage_mark != kIndexDamaged) {
+      update->header.damage_mark = kIndexDamaged;
+      update->header_changed = true;
+    }
   }
+  return status;
+}
+
+int16_t end_index_update(IndexUpdate* update, int16_t status, int16_t site) {
   if (update->header_changed) {
     encode_index_header(update->header, update->header_bytes);
     const int16_t result =
@@ -183,6 +192,10 @@ int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site) {
   }
   unlock_record(0, update->handle);
   return status;
+}
+
+int16_t finish_index_update(IndexUpdate* update, int16_t status, int16_t site) {
+  return end_index_update(update, note_index_failure(update, status, site), site);
 }
 
 IndexBuffers::IndexBuffers(int count, uint32_t size, int16_t site) : size_(size) {

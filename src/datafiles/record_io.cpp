@@ -6,8 +6,10 @@
 // header names it, so the free-record scan of another station passes it by.
 #include <cstring>
 
+#include "datafiles/index_internal.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "datafiles/record_scan.h"
 #include "datafiles/record_wait.h"
 #include "forms/messages.h"
 #include "system/heap.h"
@@ -99,6 +101,30 @@ int16_t key_upkeep(int32_t record_number, int16_t handle, int key_number, KeyCha
   return 0;
 }
 
+// The re-key of one key by a put: the key built from the old values is
+// replaced in the index at index_handle by the one built from the current
+// values (replace_key: one hold of the index lock for both steps). When a
+// key cannot be built (make_key shows why), the other step runs alone, as
+// the removal and the insertion of the key upkeep would.
+void rekey(int32_t record_number, int16_t handle, int16_t index_handle) {
+  uint8_t old_value[kMaxKeyLength];
+  uint8_t new_value[kMaxKeyLength];
+  int16_t old_length = 0;
+  int16_t new_length = 0;
+  const bool old_built = make_key(old_value, -record_number, handle, index_handle, &old_length) == 0;
+  const auto old_key = std::span<uint8_t>(old_value, static_cast<size_t>(old_length));
+  if (make_key(new_value, record_number, handle, index_handle, &new_length) != 0) {
+    if (old_built) delete_key(old_key, index_handle);
+    return;
+  }
+  const auto new_key = std::span<const uint8_t>(new_value, static_cast<size_t>(new_length));
+  if (old_built) {
+    replace_key(old_key, new_key, index_handle);
+  } else {
+    insert_key(new_key, index_handle);
+  }
+}
+
 // Takes back a failed add: the keys inserted for the first `done` table
 // entries are removed again and the record is marked free, so the file
 // holds exactly what its unchanged header says. Failures here are shown by
@@ -127,18 +153,20 @@ int16_t find_free_record(int16_t handle, const RecordHeader& header, int32_t* fo
   if (record < 1) record = 1;
   bool may_wrap = true;
   bool seen_locked = false;
+  RecordScan scan(handle, 1, header.capacity, true);
   for (;;) {
     if (record > header.capacity) {
       if (!may_wrap) break;
       may_wrap = false;
       // Free records held by other stations: give them a moment before
-      // the next pass.
+      // the next pass, which reads the records anew.
       if (seen_locked) sys_sleep_ms(kLockRetryPauseMs);
       seen_locked = false;
+      scan.forget();
       record = 1;
       if (header.capacity < 1) break;
     }
-    if (record_in_use(record, handle) == 0) {
+    if (scan.in_use(record) == 0) {
       const int16_t result = lock_record(record, handle);
       if (result == 0) {
         *found = record;
@@ -274,7 +302,8 @@ int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
   }
   if (record == header.highest_in_use) {
     header.highest_in_use -= 1;
-    while (header.highest_in_use > 0 && record_in_use(header.highest_in_use, handle) == 0) {
+    RecordScan scan(handle, 1, header.highest_in_use, false);
+    while (header.highest_in_use > 0 && scan.in_use(header.highest_in_use) == 0) {
       header.highest_in_use -= 1;
     }
   }
@@ -340,8 +369,11 @@ int16_t put_record(int16_t record_type, int32_t record, int16_t handle, char mod
     }
     if (!changed) continue;
     // The index routines show their own failures; they do not end the put.
-    if (mode == kModePut) key_upkeep(record, handle, k, KeyChange::Remove, true);
-    key_upkeep(record, handle, k, KeyChange::Insert, false);
+    if (mode == kModePut) {
+      rekey(record, handle, index_handle);
+    } else {
+      key_upkeep(record, handle, k, KeyChange::Insert, false);
+    }
   }
   refresh_old_values(list, record_type);
   return 0;

@@ -14,10 +14,12 @@
 // reports; apply_report_decimals rewrites the decimals of report fields.
 //
 // Calls made upwards from this data layer, as the suite has always made
-// them: failures are shown through report_message; choose_report asks on
-// the program's screens (screen fields, bind_variable and enter_fields of
-// the forms layer), and apply_report_decimals asks its question with the
-// line editor and shows help.
+// them: the loader fills the report format table and its control block,
+// which the forms layer keeps with the screen table (forms/screen_formats.h);
+// failures are shown through report_message; choose_report asks on the
+// program's screens (screen fields, bind_variable and enter_fields of the
+// forms layer), and apply_report_decimals asks its question with the line
+// editor and shows help.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "control/dispatcher.h"
 #include "control/program_identity.h"
+#include "payroll/system_defaults.h"
 #include "system/format.h"
 #include "system/screen.h"
 
@@ -44,6 +45,4 @@ int16_t tax_returns_entry() { return announce_missing_program({25, "02.02", "Tax
 
 int16_t w2_1099_entry() { return announce_missing_program({26, "02.03", "W-2's/1099's"}); }
 
-int16_t system_defaults_entry() {
-  return announce_missing_program({50, "02.02", "System Defaults"});
-}
+int16_t system_defaults_entry() { return run_system_defaults(); }

@@ -12,8 +12,6 @@
 
 #include <cstdint>
 
-#include "datafiles/report_formats_file.h"
-
 // The entry routine of the program table: no arguments; it leaves through
 // the Quit choice of its menu and never returns.
 int16_t run_system_defaults();

@@ -187,7 +187,6 @@ TEST(ResidentProgramTest, EachFillsItsIdentityAndLeavesNoSuccessor) {
       {"QXPR2202.OVR", 22, "02.00", "Employee History"},
       {"QXPR2502.OVR", 25, "02.02", "Tax Returns"},
       {"QXPR2602.OVR", 26, "02.03", "W-2's/1099's"},
-      {"QXPR5002.OVR", 50, "02.02", "System Defaults"},
   };
   for (const Case& c : cases) {
     StationFixture station;

@@ -12,6 +12,7 @@
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/messages.h"
+#include "system/os_call_count.h"
 
 namespace {
 
@@ -129,6 +130,69 @@ TEST_F(KeyIndexTest, RemovalPaths) {
     EXPECT_EQ(files.index_findings(index), "");
     EXPECT_EQ(message_state().pending, 0);
   }
+}
+
+// What updates cost in system calls: no node is read twice (the parent
+// and an inner node holding the key come from the descent), and a header
+// that does not change is not written.
+TEST_F(KeyIndexTest, UpdatesReadNoNodeTwice) {
+  struct Case {
+    const char* name;
+    const char* before;
+    bool insert;
+    uint32_t value;
+    uint64_t calls;
+  };
+  const Case cases[] = {
+      // Lock, header, root, leaf, left neighbour; parent, leaf and
+      // neighbour written; unlock.
+      {"a key passed to the left", "3 | 1 2 / 4 5 6 7", true, 8, 9},
+      // Lock, header, root, leaf, left neighbour; a node taken, leaf and
+      // new node written; in the root: a node taken, both halves written;
+      // a new root taken and written; header; unlock.
+      {"a split that climbs to a new root",
+       "20 40 60 80 | 1 2 3 4 / 21 22 23 24 / 41 42 43 44 / 61 62 63 64 / 81 82 83 84", true,
+       85, 15},
+      // Lock, header, root, leaf; root written with the successor; leaf
+      // written; unlock.
+      {"an inner key replaced by its successor", "20 | 10 11 12 13 / 30 40 50", false, 20, 7},
+      // Lock, header, root, leaf, right neighbour; merged node written,
+      // neighbour freed; root written; header; unlock.
+      {"a merge with the right neighbour", "30 60 | 10 20 / 40 50 / 70 80", false, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    IndexFileSpec spec;
+    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+    const int16_t index = files.create_index_file(spec);
+    files.write_tree(index, c.before);
+    Key key = DatafileFixture::number_key(c.value, static_cast<int32_t>(c.value));
+    const uint64_t before = os_call_count().calls;
+    EXPECT_EQ(c.insert ? insert_key(key, index) : delete_key(key, index), 0);
+    EXPECT_EQ(os_call_count().calls - before, c.calls);
+    EXPECT_EQ(files.index_findings(index), "");
+  }
+}
+
+// The removal from an index marked damaged shows 32 and leaves the header,
+// which carries the mark already, as it is: lock, header, unlock (counted
+// while the message is still pending, so that showing it reads nothing).
+TEST_F(KeyIndexTest, RemovalFromAMarkedIndexWritesNothing) {
+  const int16_t index = make_index();
+  ASSERT_EQ(insert(index, 5), 0);
+  IndexHeader header = files_.read_index_header(index);
+  header.damage_mark = kIndexDamaged;
+  files_.write_index_header(index, header);
+  EXPECT_EQ(remove(index, 5), 32);
+  EXPECT_TRUE(files_.message_shown(kSiteDeleteKey, 32)) << files_.message_line();
+  const uint64_t before = os_call_count().calls;
+  EXPECT_EQ(remove(index, 5), 32);
+  EXPECT_EQ(os_call_count().calls - before, 3u);
+  const IndexHeader after = files_.read_index_header(index);
+  EXPECT_EQ(after.damage_mark, kIndexDamaged);
+  EXPECT_EQ(after.root, header.root);
+  EXPECT_EQ(after.nodes_in_use, header.nodes_in_use);
 }
 
 TEST_F(KeyIndexTest, DeletingTheOnlyKeyEmptiesTheIndex) {

@@ -6,10 +6,12 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "control/startup.h"
 #include "datafile_fixture.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
@@ -406,6 +408,25 @@ TEST_F(RecordIoTest, PutThatChangesOneFieldOfATwoFieldKeyReKeysIt) {
   expect_sound();
 }
 
+TEST_F(RecordIoTest, PutReKeysAlsoWhenTheOldKeyIsMissing) {
+  add("E0", "SALE", "G1");
+  int32_t record = add("E1", "SALE", "G1");
+  ASSERT_EQ(record_io(kDataRecordType, &record, data_, kModeGet), 0);
+  // The old key has gone missing from the secondary index.
+  std::vector<uint8_t> key(12, 0);
+  std::memcpy(key.data(), "SALEG1  ", 8);
+  key[11] = static_cast<uint8_t>(record);
+  ASSERT_EQ(find_key(key, 12, kFindAtOrAfter, secondary_), record);
+  ASSERT_EQ(delete_key(key, secondary_), 0);
+  files_.set_field(data_, 3, "G2");
+  ASSERT_EQ(record_io(kDataRecordType, &record, data_, kModePut), 0);
+  // The removal found nothing (33, not shown); the new key went in.
+  EXPECT_EQ(find_secondary("SALE", "G2"), record);
+  EXPECT_NE(files_.read_index_header(secondary_).damage_mark, kIndexDamaged);
+  EXPECT_EQ(message_state().pending, 0);
+  expect_sound();
+}
+
 TEST_F(RecordIoTest, PutInsertAddsEveryKeyAfresh) {
   // A record written without its keys, as after a rebuild of the indexes.
   fill("E7", "SHOP", "G4", "N");
@@ -490,8 +511,11 @@ TEST(RecordIoFailedWrite, MarksTheIndexDamagedReturnsTheCodeAndReleasesEveryLock
   struct Case {
     const char* name;
     char mode;
+    int16_t result;  // a put does not return what its re-key met
   };
-  for (const Case& c : {Case{"add", kModeAdd}, Case{"delete", kModeDelete}}) {
+  for (const Case& c : {Case{"add", kModeAdd, status::kDiskFull},
+                        Case{"delete", kModeDelete, status::kDiskFull},
+                        Case{"put that re-keys", kModePut, 0}}) {
     SCOPED_TRACE(c.name);
     DatafileFixture files;
     const int16_t data = files.create_data_file(employee_file(6));
@@ -500,12 +524,16 @@ TEST(RecordIoFailedWrite, MarksTheIndexDamagedReturnsTheCodeAndReleasesEveryLock
     const int16_t primary = files.create_index_file(primary_index());
     const int16_t secondary = files.create_index_file(secondary_index(256));
     int32_t record = 0;
-    if (c.mode == kModeDelete) {
+    if (c.mode != kModeAdd) {
       files.set_field(data, 1, "E1");
       files.set_field(data, 2, "SALE");
       ASSERT_EQ(record_io(kDataRecordType, &record, data, kModeAdd), 0);
     }
-    files.set_field(data, 1, "E2");
+    if (c.mode == kModePut) {
+      files.set_field(data, 2, "ACCT");
+    } else {
+      files.set_field(data, 1, "E2");
+    }
     const pid_t pid = fork();
     if (pid == 0) {
       int failures = 0;
@@ -513,7 +541,7 @@ TEST(RecordIoFailedWrite, MarksTheIndexDamagedReturnsTheCodeAndReleasesEveryLock
       rlimit limit{256, 256};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSetUp);
       const int16_t result = record_io(kDataRecordType, &record, data, c.mode);
-      if (result != status::kDiskFull) failures |= kWrongResult;
+      if (result != c.result) failures |= kWrongResult;
       if (files.read_index_header(secondary).damage_mark != kIndexDamaged) failures |= kNotMarked;
       if (!files.message_shown(kSiteInsertKey, 4) && !files.message_shown(kSiteDeleteKey, 4)) {
         failures |= kNoMessage;
@@ -583,6 +611,151 @@ TEST(RecordIoAlone, FindCostsTheHeightAndThreeSystemCalls) {
   const uint64_t before = os_call_count().calls;
   EXPECT_EQ(find_key(key, 6, kFindAtOrAfter, primary), 16);
   EXPECT_EQ(os_call_count().calls - before, static_cast<uint64_t>(header.height) + 3);
+}
+
+// What each operation costs in system calls, on trees one leaf high: the
+// steps the file protocol asks for, and nothing read, written, locked or
+// probed twice.
+TEST(RecordIoAlone, SystemCallsPerOperation) {
+  struct Case {
+    const char* name;
+    bool keys;
+    std::function<void(DatafileFixture&, int16_t data)> set_up;
+    std::function<void(DatafileFixture&, int16_t data)> run;
+    uint64_t calls;
+  };
+  const auto add = [](DatafileFixture& files, int16_t data, const std::string& id,
+                      const std::string& grade = "G1") {
+    files.set_field(data, 1, id);
+    files.set_field(data, 2, "SALE");
+    files.set_field(data, 3, grade);
+    int32_t record = 0;
+    ASSERT_EQ(record_io(kDataRecordType, &record, data, kModeAdd), 0);
+  };
+  const auto adds = [&](int count) {
+    return [=](DatafileFixture& files, int16_t data) {
+      for (int i = 1; i <= count; ++i) add(files, data, "E" + std::to_string(i));
+    };
+  };
+  const auto get = [](DatafileFixture&, int16_t data) {
+    int32_t record = 1;
+    EXPECT_EQ(record_io(kDataRecordType, &record, data, kModeGet), 0);
+  };
+  const auto remove = [](int32_t number) {
+    return [=](DatafileFixture&, int16_t data) {
+      int32_t record = number;
+      EXPECT_EQ(record_io(kDataRecordType, &record, data, kModeDelete), 0);
+    };
+  };
+  const Case cases[] = {
+      {"get of a record nobody holds: the probe and the read", true, adds(1), get, 2},
+      {"get of a record the station holds: the read alone", true,
+       [&](DatafileFixture& files, int16_t data) {
+         adds(1)(files, data);
+         ASSERT_EQ(lock_record(1, data), 0);
+       },
+       get, 1},
+      // Record write; secondary index: lock, header, leaf, leaf written
+      // without the old key, leaf, leaf written with the new one, unlock.
+      {"put that re-keys: one hold of the index for removal and insertion", true,
+       [&](DatafileFixture& files, int16_t data) {
+         adds(2)(files, data);
+         get(files, data);
+         files.set_field(data, 3, "G2");
+       },
+       [](DatafileFixture&, int16_t data) {
+         int32_t record = 1;
+         EXPECT_EQ(record_io(kDataRecordType, &record, data, kModePut), 0);
+       },
+       8},
+      // Lock, record, header, marker, header, unlock; each index: lock,
+      // header, leaf, leaf written, unlock.
+      {"delete: the record is read once, under the record-0 lock", true, adds(2), remove(1), 16},
+      // Lock, header, record 1, records 2 to 40 at once, lock of 31,
+      // record, header, unlock, unlock.
+      {"add behind thirty records in use: the scan reads ahead", false,
+       [&](DatafileFixture& files, int16_t data) {
+         adds(30)(files, data);
+         RecordHeader header = files.read_record_header(data);
+         header.next_free = 1;
+         files.write_record_header(data, header);
+       },
+       [&](DatafileFixture& files, int16_t data) { add(files, data, "E31"); }, 9},
+      // Lock, record, header, marker, record 29, records 1 to 28 at once,
+      // header, unlock.
+      {"delete of the highest record: the free ones below are read at once", false,
+       [&](DatafileFixture& files, int16_t data) {
+         adds(30)(files, data);
+         for (int32_t r = 2; r <= 29; ++r) remove(r)(files, data);
+       },
+       remove(30), 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    DataFileSpec spec = employee_file(40);
+    if (!c.keys) spec.keys.clear();
+    const int16_t data = files.create_data_file(spec);
+    files.create_index_file(primary_index());
+    files.create_index_file(secondary_index());
+    c.set_up(files, data);
+    const uint64_t before = os_call_count().calls;
+    c.run(files, data);
+    EXPECT_EQ(os_call_count().calls - before, c.calls);
+    EXPECT_EQ(message_state().pending, 0);
+    EXPECT_EQ(files.record_file_findings(data), "");
+  }
+}
+
+// The scan's read-ahead runs past the end of a file cut short: the records
+// that are there are still tested one by one, and those beyond the end
+// count as in use.
+TEST(RecordIoAlone, ScanOfAFileCutShortTakesOnlyTheRecordsItHas) {
+  DatafileFixture files;
+  DataFileSpec spec = employee_file(20);
+  spec.keys.clear();
+  const int16_t data = files.create_data_file(spec);
+  for (int i = 1; i <= 10; ++i) {
+    files.set_field(data, 1, "E" + std::to_string(i));
+    int32_t record = 0;
+    ASSERT_EQ(record_io(kDataRecordType, &record, data, kModeAdd), 0);
+  }
+  // Records 0 to 11 are left; 11 is free.
+  ASSERT_EQ(truncate(files.path_of("QXPR", "01", 1).c_str(), 12 * kRecordLength), 0);
+  RecordHeader header = files.read_record_header(data);
+  header.next_free = 1;
+  files.write_record_header(data, header);
+  int32_t record = 0;
+  ASSERT_EQ(record_io(kDataRecordType, &record, data, kModeAdd), 0);
+  EXPECT_EQ(record, 11);
+  EXPECT_EQ(record_io(kDataRecordType, &record, data, kModeAdd), 31);
+  EXPECT_EQ(files.read_record_header(data).records_in_use, 11);
+}
+
+// Under the own lock routine the station's lock table tells that it holds
+// the record, so a get asks the operating system nothing but the read.
+TEST(RecordIoAlone, GetOfALockedRecordUnderTheOwnLockRoutineSkipsTheProbe) {
+  DatafileFixture files;
+  DataFileSpec spec = employee_file();
+  spec.keys.clear();
+  const int16_t data = files.create_data_file(spec);
+  startup_state().os_type = 6;
+  files.set_field(data, 1, "E1");
+  int32_t record = 0;
+  ASSERT_EQ(record_io(kDataRecordType, &record, data, kModeAdd), 0);
+  ASSERT_EQ(lock_record(record, data), 0);
+  uint64_t before = os_call_count().calls;
+  EXPECT_EQ(record_io(kDataRecordType, &record, data, kModeGetNoWait), 0);
+  EXPECT_EQ(os_call_count().calls - before, 1u);
+  unlock_record(record, data);
+  // Not held any more: the probe is back, and sees another station's lock.
+  const int16_t other = files.open_again("QXPR", "01", 1);
+  ASSERT_EQ(sys_lock(record, kRecordLength, other), 0);
+  before = os_call_count().calls;
+  EXPECT_EQ(record_io(kDataRecordType, &record, data, kModeGetNoWait), 6);
+  EXPECT_EQ(os_call_count().calls - before, 1u);
+  sys_unlock(record, kRecordLength, other);
+  startup_state().os_type = 5;
 }
 
 // Eight stations add, change and delete records of the same files at the

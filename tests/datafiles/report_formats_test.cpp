@@ -53,8 +53,9 @@ ReportField variable(uint8_t section, uint8_t row, uint8_t column, uint16_t numb
 }
 
 // Program 22, report 1: section 1 uses variable 1 twice and variable 2;
-// section 2 uses variable 1 again (a variable of its own) and variable 3;
-// section 3 is padding, so that the report needs a table of 1,400 bytes.
+// section 2 uses variable 1 again (a variable of its own), variable 3 and
+// variables 300 and 400; section 3 is padding, so that the report needs a
+// table of 1,500 bytes.
 ReportLayout employee_list() {
   ReportLayout r;
   r.program = 22;
@@ -72,6 +73,8 @@ ReportLayout employee_list() {
       report_section_record(2, 'N', 1),
       report_field_record(variable(2, 1, 1, 1, 'T', 10, 5)),
       report_field_record(variable(2, 1, 12, 3, 'I', 4)),
+      report_field_record(variable(2, 1, 20, 300, 'I', 4)),
+      report_field_record(variable(2, 1, 25, 400, 'I', 4)),
       report_section_record(3, 'N', 30),
   };
   for (uint8_t row = 1; row <= 30; ++row) r.records.push_back(report_text_record(3, row, 1, "pad"));
@@ -142,7 +145,7 @@ TEST_F(ReportFormatsTest, LoadsTheReportIntoTheTableWithCellsPerSection) {
   EXPECT_EQ(block.file_handle, -1);
   EXPECT_EQ(block.word, 0);          // no output file yet
   EXPECT_EQ(block.destination, 0);   // no destination yet
-  EXPECT_EQ(block.highest_record, 3 + 40 + 3 + 3 + 3);
+  EXPECT_EQ(block.highest_record, 3 + 42 + 3 + 3 + 3);
   EXPECT_EQ(report_bindings(), nullptr);
   const ReportFormatsState& state = report_formats_state();
   EXPECT_EQ(state.line_width, 40);
@@ -153,7 +156,7 @@ TEST_F(ReportFormatsTest, LoadsTheReportIntoTheTableWithCellsPerSection) {
   ASSERT_NE(table, nullptr);
   int count = 0;
   while (table[count].screen() != kTerminatorScreen) ++count;
-  EXPECT_EQ(count, 40);  // the header and the report's 39 records
+  EXPECT_EQ(count, 42);  // the header and the report's 41 records
   EXPECT_EQ(table[0].kind(), kEntryHeader);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(table[0].bytes + report_record::kTitle)),
             "Employee List");
@@ -173,9 +176,12 @@ TEST_F(ReportFormatsTest, LoadsTheReportIntoTheTableWithCellsPerSection) {
   EXPECT_NE(entry_slot(*first[3]), 0u);
   // Variable 1 in section 2 is another variable.
   const std::vector<ScreenEntry*> second = section(2);
-  ASSERT_EQ(second.size(), 3u);
+  ASSERT_EQ(second.size(), 5u);
   EXPECT_NE(entry_slot(*second[1]), v1);
   EXPECT_NE(entry_slot(*second[1]), 0u);
+  // Variable numbers above 255 are told apart as well.
+  EXPECT_NE(entry_slot(*second[3]), entry_slot(*second[4]));
+  EXPECT_NE(entry_slot(*second[3]), 0u);
 
   // Binding section 1's variable 1 reaches both of its fields, and only them.
   char name[16] = "Ada";
@@ -224,7 +230,7 @@ TEST_F(ReportFormatsTest, LoadFailuresLeaveNothingLoaded) {
     if (c.files) write_reports("01", company_reports());
     if (c.cut) {
       // Program 22's report 1 starts at record 4; its header claims 200
-      // records where the file has 49 more.
+      // records where the file has 51 more.
       std::string bytes = file_bytes(path("QXPR01PL.DAT"));
       put_be16(reinterpret_cast<uint8_t*>(bytes.data()) + 4 * kReportRecordLength +
                    report_record::kRecordCount,
@@ -278,7 +284,8 @@ TEST_F(ReportFormatsTest, ReportTooLargeForTheHeapIsReadFromTheFile) {
     uint8_t width;
     uint8_t type_mark;
   };
-  const Expected expected[] = {{1, 1, 10, 'S'}, {1, 2, 8, 'N'}, {2, 1, 10, 'S'}, {2, 3, 4, 'N'}};
+  const Expected expected[] = {{1, 1, 10, 'S'}, {1, 2, 8, 'N'}, {2, 1, 10, 'S'},
+                               {2, 3, 4, 'N'},   {2, 300, 4, 'N'}, {2, 400, 4, 'N'}};
   std::vector<uint32_t> slots;
   for (const Expected& e : expected) {
     SCOPED_TRACE(testing::Message() << int(e.section) << "/" << e.variable);

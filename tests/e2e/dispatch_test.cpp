@@ -190,9 +190,9 @@ TEST(LauncherTest, StandsInForWhatIsNotInstalled) {
     EXPECT_TRUE(driver.wait_for_text(title)) << title;
   }
   driver.type("4");
-  ASSERT_TRUE(driver.wait_for_text("System Defaults (QXPR50 02.02) is not in this build."));
-  driver.type("x");
-  ASSERT_TRUE(driver.wait_for_text("QXALL.OVR (QXALL.EXE) is not installed."));
+  // System Defaults finds no station configuration here and goes to the
+  // station set-up program, which is not installed either.
+  ASSERT_TRUE(driver.wait_for_text("UTIL0202.OVR (UTIL0002.EXE) is not installed."));
   driver.type("q");
   EXPECT_EQ(driver.wait_exit(), 0);
 }

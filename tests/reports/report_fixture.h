@@ -32,6 +32,7 @@
 #include "system/printers.h"
 #include "system/region_locks.h"
 #include "system/screen.h"
+#include "system/station_config.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 

@@ -493,11 +493,10 @@ TEST(ReportScreenLinesTest, AFullLineWrapsByItselfOnADirectScreen) {
     finish_report();
     EXPECT_EQ(station_config().loaded, 1);
     if (c.access == StationFixture::Access::Direct) {
-      // What the report wrote went past the emulated adapter: every cell
-      // is sent again with the next refresh.
-      const ScreenState& screen = screen_state();
-      EXPECT_TRUE(std::all_of(std::begin(screen.shown_cells), std::end(screen.shown_cells),
-                              [](uint16_t cell) { return cell == 0; }));
+      // What the report wrote went past the emulated adapter: the refresh
+      // at the end sends every cell again, and the terminal shows the
+      // adapter's (blank) screen.
+      for (int row = 0; row < 24; ++row) EXPECT_EQ(fixture.terminal().row(row), std::string(80, ' '));
     }
     release_output();
   }

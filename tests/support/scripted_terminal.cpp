@@ -18,6 +18,8 @@ ScreenShot ScriptedKeys::now() const {
     for (int c = 0; c < kColumns; ++c) flags.push_back(attribute(r, c));
     shot.flags.push_back(flags);
   }
+  shot.cursor_row = cursor_row();
+  shot.cursor_column = cursor_column();
   return shot;
 }
 

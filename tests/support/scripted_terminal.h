@@ -28,6 +28,8 @@
 struct ScreenShot {
   std::vector<std::string> rows;
   std::vector<std::vector<int>> flags;
+  int cursor_row = 0;
+  int cursor_column = 0;
 
   std::string text(int row, int column, int length) const {
     return rows[static_cast<size_t>(row)].substr(static_cast<size_t>(column),

@@ -1,0 +1,86 @@
+// The conversion of every stored hours amount when the hours format of the
+// payroll defaults changes: decimal hours (7.50) become hours and minutes
+// (7.30) or back. The program's files are closed meanwhile and each file
+// of hours is opened alone, exclusively; screen 9 shows which one is being
+// converted.
+#include "control/program_identity.h"
+#include "datafiles/record_file.h"
+#include "forms/header.h"
+#include "payroll/system_defaults_internal.h"
+#include "system/screen.h"
+
+namespace {
+
+constexpr int kMostHoursFields = 18;
+
+struct HoursFile {
+  int16_t file_number;
+  int count;
+  uint16_t fields[kMostHoursFields];
+};
+
+// The hours amounts of the data records, file by file, in the order they
+// are converted.
+constexpr HoursFile kHoursFiles[] = {
+    {1, 18, {53, 54, 55, 56, 58, 59, 60, 61, 63, 64, 65, 66, 87, 94, 101, 76, 79, 82}},
+    {5, 3, {131, 136, 141}},
+    {9, 3, {247, 251, 255}},
+    {13, 3, {264, 265, 266}},
+    {14, 3, {283, 284, 285}},
+    {17, 3, {310, 315, 320}},
+};
+
+void convert_record(const HoursFile& file, int16_t handle, uint8_t new_format) {
+  for (int i = 0; i < file.count; ++i) {
+    double amount = 0.0;
+    if (fetch_value(2, file.fields[i], &amount, sizeof amount, handle) != 0) continue;
+    const double converted = convert_hours_amount(amount, new_format);
+    store_value(2, file.fields[i], &converted, sizeof converted, handle);
+  }
+}
+
+void convert_file(const HoursFile& file, uint8_t new_format) {
+  SystemDefaultsState& s = system_defaults_state();
+  int16_t handle = -1;
+  FileListEntry list[] = {
+      {file.file_number, 0, kOpenExclusive, &handle},
+      {0, 0, 0, nullptr},
+  };
+  // A file that cannot be opened ends the program (the module menu).
+  if (open_files(program_identity().module_code, program_identity().company_code, list) != 0) {
+    return;
+  }
+  s.file_shown = file.file_number;
+  show_fields(9, 0);
+
+  int32_t control = 0;
+  if (record_io(1, &control, handle, kModeGet) == 0) {
+    const int32_t highest = highest_record(handle);
+    for (int32_t number = 1; number <= highest; ++number) {
+      const int16_t in_use = record_in_use(number, handle);
+      // Past the end of the file no record can hold data.
+      if (in_use == status::kShortTransfer) break;
+      if (in_use != record_status::kRecordInUse) continue;
+      int32_t record = number;
+      if (record_io(2, &record, handle, kModeGet) != 0) continue;
+      convert_record(file, handle, new_format);
+      record_io(2, &record, handle, kModePut);
+    }
+  }
+  close_files(list);
+}
+
+}  // namespace
+
+void convert_hours() {
+  SystemDefaultsState& s = system_defaults_state();
+  bind_variable('S', 9, 1, &s.file_shown);
+  paint_screen(9);
+  move_cursor(0, 0);
+  const uint8_t new_format = defaults_byte(defaults_field::kHoursFormat);
+
+  close_program_files();
+  for (const HoursFile& file : kHoursFiles) convert_file(file, new_format);
+  draw_header(9);
+  open_program_files();
+}

@@ -1,0 +1,109 @@
+// What the parts of System Defaults share: the program's state for one run
+// and the small helpers around the control record of payroll file 1. The
+// menu and the decimals live in system_defaults.cpp, the Change dialog in
+// system_defaults_change.cpp, the conversion of hours in
+// hours_conversion.cpp and the benefit lists in benefit_lists.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "control/navigation.h"
+#include "datafiles/definitions.h"
+#include "datafiles/report_formats_file.h"
+#include "forms/screen_formats.h"
+#include "payroll/system_defaults.h"
+
+// The payroll files the program opens: all exclusively, with old values kept.
+constexpr int kProgramFileCount = 10;
+constexpr int16_t kProgramFiles[kProgramFileCount] = {1, 5, 6, 9, 11, 13, 14, 16, 17, 18};
+
+// enter_fields' answer when the operator went back from the first field.
+constexpr int16_t kBackedOut = 45;
+
+// A text variable bound to a screen field: field entry stores up to the
+// field's width and a terminator, and widths come from the screen formats
+// file (at most 255), so every bound text has room for the widest field.
+constexpr int kBoundTextSize = kFieldTextSize;
+
+// Room for any field's value in its variable form (a 'T' field of 255
+// characters and its terminator is the widest).
+constexpr int kFieldValueRoom = 264;
+
+// A company record of another module, and a terminator after it so that the
+// name shown from it always ends inside the buffer.
+constexpr int kCompanyBufferSize = kCompanyRecordLength + 1;
+
+// A benefit list: record numbers (0 = empty) and, for list 1, the flags.
+struct BenefitList {
+  int16_t record[kBenefitList2Entries] = {};
+  uint8_t flags[kBenefitList2Entries] = {};
+};
+
+struct SystemDefaultsState {
+  FileListEntry files[kProgramFileCount + 1] = {};
+  int16_t handles[kProgramFileCount] = {};
+  // The entry position every enter_fields call of the program shares, so
+  // that going back into a screen starts at its last field.
+  int16_t position = 0;
+  // Byte c - 1: the decimal places of decimals class c.
+  uint8_t decimals[kDecimalsClasses] = {};
+
+  // Change.
+  alignas(8) char ledger_code[kBoundTextSize] = {};
+  alignas(8) char account[kBoundTextSize] = {};
+  alignas(8) char receivables_code[kBoundTextSize] = {};
+  alignas(8) uint8_t ledger_company[kCompanyBufferSize] = {};
+  alignas(8) uint8_t receivables_company[kCompanyBufferSize] = {};
+  bool ledger_link = false;
+
+  // The conversion of hours: the number of the file being converted.
+  double file_shown = 0.0;
+
+  // Benefits.
+  alignas(8) char list1_in_use[kBoundTextSize] = {};
+  alignas(8) char list2_in_use[kBoundTextSize] = {};
+  BenefitList list1;
+  BenefitList list2;
+  alignas(8) char flag_texts[kBenefitFlags][kBoundTextSize] = {};
+  alignas(8) char number_text[kBoundTextSize] = {};
+};
+
+SystemDefaultsState& system_defaults_state();
+
+// The handle of payroll file number in the program's file list (-1 when
+// it is not open).
+int16_t program_file(int16_t file_number);
+int16_t open_program_files();
+int16_t close_program_files();
+
+// The control record of payroll file 1, read ('G') or written ('P').
+int16_t read_defaults();
+int16_t write_defaults();
+
+// Field values of the current record of a file through a work area, so
+// that a field wider than the caller's variable never writes past it:
+// fetch_value copies the first size bytes of the variable form, store_value
+// stores size bytes followed by zeros. Return fetch_field's or
+// store_field's result.
+int16_t fetch_value(int16_t record_type, uint16_t field, void* value, size_t size, int16_t handle);
+int16_t store_value(int16_t record_type, uint16_t field, const void* value, size_t size,
+                    int16_t handle);
+// A field of the payroll defaults as text, into a bound text variable.
+void fetch_defaults_text(uint16_t field, char* text);
+// The first byte of a field of the payroll defaults (0 when it has none).
+uint8_t defaults_byte(uint16_t field);
+// The highest record number of an open payroll file, from field 3 of its
+// control record (already read).
+int32_t highest_record(int16_t handle);
+
+// The decimals string from the payroll defaults: field 18 at offset 0,
+// then, with all_classes, fields 19, 20 and 29 at offsets 2, 4 and 1.
+// With clear the five bytes are zeroed first.
+void load_decimals(bool clear, bool all_classes);
+
+// The menu actions.
+void enter_decimals();
+void change_defaults();
+void convert_hours();
+void edit_benefits();
