@@ -121,7 +121,9 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
     if (less < n && compare_keys(node.key(less + 1), key.data(), key_length) == 0) {
       found_level = level;
       found_position = less + 1;
-      if (level < header.height - 1) std::memcpy(found_copy.bytes(), node.bytes(), update.node_length);
+      if (level < header.height - 1) {
+        std::memcpy(found_copy.bytes(), node.bytes(), update.node_length);
+      }
     }
     const int child = keys_not_greater(node, n, key.data(), key_length);
     path.child[level] = child;

@@ -111,7 +111,8 @@ void rekey(int32_t record_number, int16_t handle, int16_t index_handle) {
   uint8_t new_value[kMaxKeyLength];
   int16_t old_length = 0;
   int16_t new_length = 0;
-  const bool old_built = make_key(old_value, -record_number, handle, index_handle, &old_length) == 0;
+  const bool old_built =
+      make_key(old_value, -record_number, handle, index_handle, &old_length) == 0;
   const auto old_key = std::span<uint8_t>(old_value, static_cast<size_t>(old_length));
   if (make_key(new_value, record_number, handle, index_handle, &new_length) != 0) {
     if (old_built) delete_key(old_key, index_handle);
