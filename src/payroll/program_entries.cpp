@@ -8,7 +8,9 @@
 
 #include "control/dispatcher.h"
 #include "control/program_identity.h"
+#include "payroll/employee_history.h"
 #include "payroll/system_defaults.h"
+#include "payroll/tax_returns.h"
 #include "system/format.h"
 #include "system/screen.h"
 
@@ -37,11 +39,9 @@ int16_t announce_missing_program(const ResidentProgram& program) {
 
 }  // namespace
 
-int16_t employee_history_entry() {
-  return announce_missing_program({22, "02.00", "Employee History"});
-}
+int16_t employee_history_entry() { return run_employee_history(); }
 
-int16_t tax_returns_entry() { return announce_missing_program({25, "02.02", "Tax Returns"}); }
+int16_t tax_returns_entry() { return run_tax_returns(); }
 
 int16_t w2_1099_entry() { return announce_missing_program({26, "02.03", "W-2's/1099's"}); }
 

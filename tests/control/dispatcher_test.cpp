@@ -184,8 +184,6 @@ TEST(ResidentProgramTest, EachFillsItsIdentityAndLeavesNoSuccessor) {
     const char* title;
   };
   const Case cases[] = {
-      {"QXPR2202.OVR", 22, "02.00", "Employee History"},
-      {"QXPR2502.OVR", 25, "02.02", "Tax Returns"},
       {"QXPR2602.OVR", 26, "02.03", "W-2's/1099's"},
   };
   for (const Case& c : cases) {

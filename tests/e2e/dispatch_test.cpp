@@ -125,9 +125,13 @@ TEST(DispatchTest, AResidentProgramRunsInThisProcess) {
   InDirectory in(cwd.path());
   PtyDriver driver;
   ASSERT_TRUE(driver.start(kGroupExecutable, {"QXPR2202.OVR"}, {"APROGS=" + progs.path()}));
-  ASSERT_TRUE(driver.wait_for_text("Employee History (QXPR22 02.00) is not in this build."));
+  // Employee History runs here and, finding no station configuration, asks
+  // for the station set-up program, which is not there; then its module
+  // menu and the product menu, which are not there either.
+  ASSERT_TRUE(driver.wait_for_text("Error in loading overlay -UTIL0202.OVR, code: x'0001'"));
   driver.type("x");
-  // It named no successor: the product menu follows, which is not there.
+  ASSERT_TRUE(driver.wait_for_text("Error in loading overlay -QXPR0002.OVR"));
+  driver.type("x");
   ASSERT_TRUE(driver.wait_for_text("Error in loading overlay -QXALL.OVR"));
   EXPECT_EQ(driver.wait_exit(), 0);
 }
@@ -150,7 +154,7 @@ TEST(DispatchTest, ATerminateSignalEndsInOrderWithTheTerminalRestored) {
                              "stty -g > after.txt; echo finished";
   PtyDriver driver;
   ASSERT_TRUE(driver.start("/bin/sh", {"-c", script}, {"APROGS=" + progs.path()}));
-  ASSERT_TRUE(driver.wait_for_text("is not in this build."));
+  ASSERT_TRUE(driver.wait_for_text("Touch any key to continue:"));
   const std::vector<pid_t> children = children_of(driver.pid());
   ASSERT_EQ(children.size(), 1u);
   ASSERT_EQ(kill(children[0], SIGTERM), 0);
@@ -170,10 +174,9 @@ TEST(LauncherTest, RunsAnInstalledExecutableFromAprogs) {
   // a terminal number of its own keeps this station's probe file apart.
   ASSERT_TRUE(driver.start(kLauncher, {"QXPR0902.EXE", "QXPR2502.OVR"},
                            {std::string("APROGS=") + QX_BIN_DIR + "/", "TERMNO=7"}));
-  ASSERT_TRUE(driver.wait_for_text("Tax Returns (QXPR25 02.02) is not in this build."));
-  driver.type("x");
-  // Then the product menu, through the launcher again: not installed.
-  ASSERT_TRUE(driver.wait_for_text("QXALL.OVR (QXALL.EXE) is not installed."));
+  // Tax Returns runs in the group executable and, finding no station
+  // configuration, asks for the station set-up program through the launcher.
+  ASSERT_TRUE(driver.wait_for_text("UTIL0202.OVR (UTIL0002.EXE) is not installed."));
   driver.type("q");
   EXPECT_EQ(driver.wait_exit(), 0);
 }

@@ -1,0 +1,237 @@
+// Tax Returns (program 25 of the payroll module): the figures that payroll
+// tax returns ask for, over the month, quarter or year to date that the
+// employee records hold. Report type 1 is the return of wages, withholding
+// and two percentage taxes on wages up to a wage limit, with an optional
+// allocation of receipts taken from the receivables module. The program
+// only reads payroll data: every file is opened shared, without old values.
+//
+// The parts: the entry routine, the files and the report dialog in
+// tax_returns.cpp; the employee passes and report type 1 in
+// tax_returns_wages.cpp; the allocation of receipts in
+// tax_returns_allocation.cpp; the returns for one state or local tax code
+// in tax_returns_tax_code.cpp.
+#pragma once
+
+#include <cstdint>
+
+#include "datafiles/definitions.h"
+#include "forms/screen_formats.h"
+
+// The entry routine of the program table: no arguments; it leaves through
+// the Quit choice of its menu and never returns.
+int16_t run_tax_returns();
+
+// What the parts of the program share.
+namespace tax_returns {
+
+// Field numbers of the payroll defaults (record type 1 of payroll file 1).
+namespace defaults {
+constexpr uint16_t kDecimals1 = 18;
+constexpr uint16_t kDecimals3 = 19;
+constexpr uint16_t kDecimals5 = 20;
+constexpr uint16_t kDecimals2 = 29;
+constexpr uint16_t kHoursFormat = 26;
+constexpr uint16_t kMinimumRate = 28;
+constexpr uint16_t kHeadingText = 330;
+constexpr uint16_t kReceivablesCompany = 337;
+constexpr uint16_t kStateName = 345;
+constexpr uint16_t kLocalName = 346;
+constexpr uint16_t kList1InUse = 370;
+constexpr uint16_t kList1First = 371;  // entry i: code 371 + 2i, flags 372 + 2i
+}  // namespace defaults
+
+// Fields of the data records.
+namespace employee {
+constexpr uint16_t kFirstDeduction = 8;
+constexpr uint16_t kFirstEarnings = 10;
+constexpr uint16_t kReceivablesRecord = 42;
+constexpr uint16_t kStatus = 43;
+constexpr uint16_t kYearSupplementary = 106;
+// Period p (1 month, 2 quarter, 3 year).
+constexpr uint16_t supplementary(int p) { return static_cast<uint16_t>(85 + 7 * p); }
+}  // namespace employee
+namespace deduction_record {
+constexpr uint16_t kNext = 6;
+constexpr uint16_t kCode = 294;
+constexpr uint16_t amount(int p) { return static_cast<uint16_t>(293 + 2 * p); }
+}  // namespace deduction_record
+namespace earnings_record {
+constexpr uint16_t kNext = 6;
+constexpr uint16_t kCode = 309;
+constexpr uint16_t kYearAmount = 323;
+constexpr uint16_t hours(int p) { return static_cast<uint16_t>(305 + 5 * p); }
+constexpr uint16_t amount(int p) { return static_cast<uint16_t>(308 + 5 * p); }
+}  // namespace earnings_record
+namespace earnings_code {
+constexpr uint16_t kMinimumRateTest = 116;
+constexpr uint16_t kFirstExcluded = 121;  // to 130
+constexpr int kExcludedCount = 10;
+constexpr uint16_t kPremium = 358;
+}  // namespace earnings_code
+namespace deduction_code {
+constexpr uint16_t kType = 333;
+}  // namespace deduction_code
+namespace receivables {
+constexpr uint16_t kPeriodReceipts = 28;
+constexpr uint16_t kYearReceipts = 33;
+}  // namespace receivables
+
+// Payroll file numbers.
+constexpr int16_t kEmployeeFile = 1;
+constexpr int16_t kEmployeeIndex = 2;
+constexpr int16_t kEarningsCodes = 5;
+constexpr int16_t kDeductionCodes = 6;
+constexpr int16_t kDeductionRecords = 16;
+constexpr int16_t kEarningsRecords = 17;
+constexpr int16_t kReceivablesFile = 9;  // of module QXAR
+constexpr int kProgramFileCount = 6;
+
+constexpr int kBenefitEntries = 10;
+constexpr int kDecimalsCount = 5;
+
+// Periods.
+constexpr int kMonth = 1;
+constexpr int kQuarter = 2;
+constexpr int kYear = 3;
+
+// A text bound to a screen or report field.
+constexpr int kTextSize = kFieldTextSize;
+
+struct Totals {
+  double wages = 0.0;
+  double withholding = 0.0;
+  double taxable = 0.0;
+  double tax1 = 0.0;
+  double tax2 = 0.0;
+  double wage_taxes = 0.0;
+  double supplementary = 0.0;
+  double supplementary_tax1 = 0.0;
+  double shortfall = 0.0;
+  double shortfall_tax2 = 0.0;
+  double combined1 = 0.0;
+  double combined2 = 0.0;
+  double combined = 0.0;
+  double withholding_again = 0.0;  // the totals page shows it twice
+  double grand = 0.0;
+  double employee_count = 0.0;
+};
+
+// One employee's values, and the totals of the minimum-rate pass.
+struct EmployeeValues {
+  double wages = 0.0;
+  double withholding = 0.0;
+  double taxable = 0.0;
+  double supplementary = 0.0;
+  double shortfall = 0.0;
+  double allocation = 0.0;
+  // Minimum-rate pass.
+  double taxable_earnings = 0.0;
+  double year_taxable = 0.0;
+  double exempt_earnings = 0.0;
+  double paid_below_minimum = 0.0;
+  double minimum_due = 0.0;
+  bool minimum_rate = false;
+};
+
+struct TaxReturnsState {
+  FileListEntry files[kProgramFileCount + 1] = {};
+  int16_t handles[kProgramFileCount] = {};
+  FileListEntry receivables_files[2] = {};
+  int16_t receivables_handle = -1;
+  bool receivables_link = false;
+
+  // Payroll defaults.
+  uint8_t decimals[kDecimalsCount] = {};
+  uint8_t hours_format = 0;
+  double minimum_rate = 0.0;
+  bool list1_in_use = false;
+  int16_t list1_code[kBenefitEntries] = {};
+  uint8_t list1_flags[kBenefitEntries] = {};
+
+  // Dialog values.
+  int16_t position = 0;
+  int16_t report_cursor = -1;
+  double report_type = 1.0;
+  double tax_code = 1.0;
+  double wage_limit = 0.0;
+  double rate1 = 0.0;
+  double rate2 = 0.0;
+  double allocation_percent = 8.0;
+  alignas(8) char heading_text[kTextSize] = {};
+  alignas(8) char tax_code_name[kTextSize] = {};
+  alignas(8) char supplementary_included[kTextSize] = {};
+  alignas(8) char shortfall_reported[kTextSize] = {};
+  alignas(8) char shortfall_basis[kTextSize] = {};
+  alignas(8) char period_text[kTextSize] = {};
+  alignas(8) char allocation_wanted[kTextSize] = {};
+  int period = kYear;
+
+  // Report heading.
+  alignas(8) char date_text[kTextSize] = {};
+  alignas(8) char company_code[kTextSize] = {};
+  alignas(8) char company_name[kTextSize] = {};
+  alignas(8) char period_heading[kTextSize] = {};
+  alignas(8) char defaults_heading[kTextSize] = {};
+  double page_number = 0.0;
+  int16_t usable_lines = 0;
+  int16_t section_lines[16] = {};
+
+  // The report's figures.
+  Totals totals;
+  EmployeeValues employee;
+
+  // Allocation.
+  double total_receipts = 0.0;
+  double total_supplementary = 0.0;
+  double allocation_base = 0.0;
+};
+
+TaxReturnsState& state();
+
+// The handle of payroll file number (-1 when it is not open).
+int16_t program_file(int16_t file_number);
+
+// A field of the current record of a file as a number, whatever its
+// storage: doubles as they are, 16- and 32-bit integers converted, any
+// other form its first byte. 0 when the field cannot be fetched.
+double fetch_number(int16_t record_type, uint16_t field, int16_t handle);
+// The first character of a field (' ' when it has none).
+char fetch_letter(int16_t record_type, uint16_t field, int16_t handle);
+// A field as text, into a bound text of kTextSize bytes.
+void fetch_text(int16_t record_type, uint16_t field, int16_t handle, char* text);
+
+// value rounded to the decimals of decimals class n (mode 'N').
+double round_class(double value, int n);
+
+// Reads data record number of the file into its record buffer.
+int16_t read_record(int32_t number, int16_t handle);
+
+// The employee loop over key index 1: the next employee after key (80
+// bytes), read into the record buffer of file 1. Returns false at the end.
+bool next_employee(uint8_t* key);
+
+// The shared procedures of the reports.
+void page_check(int16_t heading, int16_t section);
+void print_report_section(int16_t section);
+// begin_output, the heading's fields, page number 0 and the layout of the
+// sections.
+int16_t prepare_report(int16_t heading, const int16_t* sections, int count);
+
+// The minimum-rate pass over the employee's earnings records, and the
+// shortfall it gives.
+void minimum_rate_pass();
+void compute_shortfall();
+
+// The allocation of receipts.
+void allocation_start();
+void compute_allocation();
+
+// Report type 1.
+void run_report_type1();
+
+// Report types 2 and 3 (state or local tax code), and the rounding up of
+// a quantity to a whole number (2, then 1, then 0 decimals, mode 'U').
+void run_report_tax_code();
+double round_quantity(double quantity);
+
+}  // namespace tax_returns

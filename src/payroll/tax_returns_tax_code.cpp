@@ -1,0 +1,228 @@
+// Tax Returns: report types 2 and 3, the return for one state tax code
+// (type 2, field 331 of the earnings and deduction codes) or one local tax
+// code (type 3, field 332): the wages, taxable wages and withholding of
+// every employee with earnings or deductions under that code.
+#include <cstdint>
+
+#include "datafiles/definitions.h"
+#include "forms/numbers.h"
+#include "payroll/tax_returns.h"
+#include "reports/report_lines.h"
+#include "system/format.h"
+
+namespace tax_returns {
+namespace {
+
+constexpr int16_t kHeading = 4;
+constexpr int16_t kColumnHeading = 5;
+constexpr int16_t kTotalsSection = 6;
+constexpr int16_t kEmployeeLine = 13;
+
+constexpr uint16_t kStateCode = 331;
+constexpr uint16_t kLocalCode = 332;
+constexpr uint8_t kReducesStateWages = 0x20;
+constexpr uint8_t kReducesLocalWages = 0x40;
+constexpr int kBenefitDeduction = 0;
+constexpr int32_t kLongestChain = 32767;
+
+const char* const kPeriodHeadings[] = {"", "Month to Date", "Quarter to Date", "Year to Date"};
+
+struct TaxCodeReport {
+  int32_t number = 0;      // the tax code reported
+  uint16_t code_field = kStateCode;
+  uint8_t wages_flag = kReducesStateWages;
+  double count = 0.0;
+  double wages_total = 0.0;
+  double taxable_total = 0.0;
+  double withholding_total = 0.0;
+  double quantity = 0.0;
+  double wages = 0.0;
+  double taxable = 0.0;
+  double withholding = 0.0;
+  bool concerned = false;
+};
+
+int32_t as_long(int16_t record_type, uint16_t field, int16_t handle) {
+  return static_cast<int32_t>(fetch_number(record_type, field, handle));
+}
+
+template <typename Visit>
+void walk_chain(int32_t first, int16_t handle, uint16_t next_field, Visit visit) {
+  int32_t number = first;
+  for (int32_t count = 0; number > 0 && count < kLongestChain; ++count) {
+    if (read_record(number, handle) != 0) return;
+    const int32_t next = as_long(2, next_field, handle);
+    visit();
+    number = next;
+  }
+}
+
+bool active(char status) { return status == 'A' || status == 'I'; }
+
+// The tax code of the earnings code in the buffer of file 5 matches, and
+// whether one of the deduction codes it lists has the matching tax code.
+bool earnings_code_matches(const TaxCodeReport& r) {
+  return as_long(2, r.code_field, program_file(kEarningsCodes)) == r.number;
+}
+bool earnings_exempt(const TaxCodeReport& r) {
+  const int16_t codes = program_file(kEarningsCodes);
+  const int16_t deductions = program_file(kDeductionCodes);
+  int32_t listed[earnings_code::kExcludedCount] = {};
+  for (int i = 0; i < earnings_code::kExcludedCount; ++i) {
+    listed[i] = as_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
+  }
+  for (int32_t code : listed) {
+    if (code <= 0) continue;
+    read_record(code, deductions);
+    if (as_long(2, r.code_field, deductions) == r.number) return true;
+  }
+  return false;
+}
+
+// The matching earnings sum: amounts (counted for status A and I, each
+// added to the wages total) or quantities of the period.
+double matching_sum(TaxCodeReport& r, bool amounts, char status) {
+  const TaxReturnsState& s = state();
+  const int16_t records = program_file(kEarningsRecords);
+  const uint16_t field = amounts ? earnings_record::amount(s.period)
+                                 : static_cast<uint16_t>(307 + 5 * s.period);
+  double sum = 0.0;
+  walk_chain(as_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
+             earnings_record::kNext, [&] {
+               const double value = fetch_number(2, field, records);
+               read_record(as_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
+               if (!earnings_code_matches(r)) return;
+               r.concerned = true;
+               if (amounts) {
+                 if (!active(status)) return;
+                 r.wages_total += value;
+               }
+               sum += value;
+             });
+  return sum;
+}
+
+void taxable_earnings(TaxCodeReport& r, char status) {
+  const TaxReturnsState& s = state();
+  const int16_t records = program_file(kEarningsRecords);
+  walk_chain(as_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
+             earnings_record::kNext, [&] {
+               const double amount = fetch_number(2, earnings_record::amount(s.period), records);
+               read_record(as_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
+               if (!earnings_code_matches(r)) return;
+               const bool exempt = earnings_exempt(r);
+               if (!active(status)) return;
+               r.concerned = true;
+               if (exempt) return;
+               r.taxable += amount;
+               r.taxable_total += amount;
+             });
+}
+
+int benefit_entry(int32_t code) {
+  const TaxReturnsState& s = state();
+  if (!s.list1_in_use) return -1;
+  for (int i = 0; i < kBenefitEntries; ++i) {
+    if (s.list1_code[i] != 0 && s.list1_code[i] == code) return i;
+  }
+  return -1;
+}
+
+void tax_code_deductions(TaxCodeReport& r, char status) {
+  const TaxReturnsState& s = state();
+  const int16_t records = program_file(kDeductionRecords);
+  const int16_t codes = program_file(kDeductionCodes);
+  walk_chain(as_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
+             deduction_record::kNext, [&] {
+               const int32_t code = as_long(2, deduction_record::kCode, records);
+               const double amount = fetch_number(2, deduction_record::amount(s.period), records);
+               read_record(code, codes);
+               if (as_long(2, deduction_code::kType, codes) != kBenefitDeduction) return;
+               const int32_t tax_code = as_long(2, r.code_field, codes);
+               if (tax_code != r.number && tax_code != 0) return;
+               if (tax_code != 0) {
+                 r.concerned = true;
+                 r.withholding += amount;
+                 if (active(status)) r.withholding_total += amount;
+               }
+               const int entry = benefit_entry(code);
+               if (entry < 0) return;
+               if ((s.list1_flags[entry] & r.wages_flag) != 0) {
+                 if (amount <= r.taxable) {
+                   r.taxable -= amount;
+                   r.taxable_total -= amount;
+                 } else {
+                   r.taxable_total -= r.taxable;
+                   r.taxable = 0.0;
+                 }
+               }
+               if (tax_code != 0) {
+                 r.withholding -= amount;
+                 if (active(status)) r.withholding_total -= amount;
+               }
+             });
+}
+
+}  // namespace
+
+double round_quantity(double quantity) {
+  round_value(&quantity, 2, 'U');
+  round_value(&quantity, 1, 'U');
+  round_value(&quantity, 0, 'U');
+  return quantity;
+}
+
+void run_report_tax_code() {
+  TaxReturnsState& s = state();
+  TaxCodeReport r;
+  r.number = static_cast<int32_t>(s.tax_code);
+  if (static_cast<int>(s.report_type) == 3) {
+    r.code_field = kLocalCode;
+    r.wages_flag = kReducesLocalWages;
+  }
+  const int16_t sections[] = {kHeading, kColumnHeading, kTotalsSection, kEmployeeLine};
+  if (prepare_report(kHeading, sections, 4) != 0) return;
+  bind_variable('R', kHeading, 5, s.heading_text);
+  bind_variable('R', kHeading, 6, s.period_heading);
+  bind_variable('R', kHeading, 7, s.tax_code_name);
+  double* totals[] = {&r.count, &r.wages_total, &r.taxable_total, &r.withholding_total};
+  double* line[] = {&r.quantity, &r.wages, &r.taxable, &r.withholding};
+  for (uint16_t i = 0; i < 4; ++i) {
+    bind_variable('R', kTotalsSection, static_cast<uint16_t>(i + 1), totals[i]);
+    bind_variable('R', kEmployeeLine, static_cast<uint16_t>(i + 1), line[i]);
+  }
+
+  uint8_t key[80] = {};
+  const int16_t employees = program_file(kEmployeeFile);
+  clear_fields(2, employees);
+  format_to_buffer(std::span<char>(s.period_heading, kTextSize), "%s", kPeriodHeadings[s.period]);
+  page_check(kHeading, kColumnHeading);
+  print_report_section(kColumnHeading);
+
+  while (next_employee(key)) {
+    const char status = fetch_letter(2, employee::kStatus, employees);
+    taxable_earnings(r, status);
+    r.wages = matching_sum(r, true, status);
+    tax_code_deductions(r, status);
+    if (active(status) && r.concerned && (r.wages > 0.0 || r.withholding > 0.0)) {
+      r.quantity = matching_sum(r, false, status);
+      r.count += 1.0;
+      r.quantity = round_quantity(r.quantity);
+      page_check(kHeading, kEmployeeLine);
+      print_report_section(kEmployeeLine);
+    }
+    r.taxable = 0.0;
+    r.wages = 0.0;
+    r.withholding = 0.0;
+    r.quantity = 0.0;
+    r.concerned = false;
+  }
+
+  s.page_number += 1.0;
+  new_page();
+  print_report_section(kHeading);
+  page_check(kHeading, kTotalsSection);
+  print_report_section(kTotalsSection);
+}
+
+}  // namespace tax_returns

@@ -1,0 +1,221 @@
+// Employee History through the virtual terminal: the program runs from the
+// dispatcher, is driven by typed keys, and the chains it left in the files
+// are read back and checked link by link once it has quit.
+#include "payroll/employee_history.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "employee_history_fixture.h"
+
+namespace {
+
+// Up from the first field backs out of a screen.
+const std::string kEsc = xterm_keys::kUp;
+
+// Keys that add entries for the employee found by the typed key: each
+// entry is date, description; then back out to the menu.
+std::string add_keys(const std::string& key, const std::vector<std::pair<std::string, std::string>>& entries,
+                     bool sure = true) {
+  std::string keys = "A\r" + key + "\r";
+  for (const auto& [date, text] : entries) {
+    keys += date + "\r" + text + "\r";
+    if (sure) keys += "Y\r";
+  }
+  return keys + kEsc + kEsc;
+}
+
+std::vector<std::string> descriptions(const std::vector<HistoryEntry>& entries) {
+  std::vector<std::string> texts;
+  for (const HistoryEntry& e : entries) texts.push_back(e.description);
+  return texts;
+}
+
+TEST(EmployeeHistory, AddKeepsChainInDateOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"ascending", {{"01/02/95", "Hired"}, {"06/01/95", "Raise"}}, {"Hired", "Raise"}},
+      {"new first", {{"06/01/95", "Raise"}, {"01/02/95", "Hired"}}, {"Hired", "Raise"}},
+      {"middle", {{"01/02/95", "Hired"}, {"09/01/95", "Promoted"}, {"06/01/95", "Raise"}},
+       {"Hired", "Raise", "Promoted"}},
+      {"same date keeps order", {{"03/03/95", "First"}, {"03/03/95", "Second"}, {"01/01/95", "Zero"}},
+       {"Zero", "First", "Second"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmployeeHistoryFixture fx;
+    const int32_t employee = fx.add_employee("E100", "Baker, Ann");
+    fx.add_employee("E200", "Cole, Ben");
+    fx.vt().type(add_keys("E1", c.entries) + "Q\r");
+    EXPECT_EQ(fx.run(), fx.module_menu());
+    std::string broken;
+    const auto entries = fx.chain(employee, &broken);
+    EXPECT_EQ(broken, "");
+    EXPECT_EQ(descriptions(entries), c.expected);
+  }
+}
+
+TEST(EmployeeHistory, ChangeMovesEntryToItsNewDate) {
+  EmployeeHistoryFixture fx;
+  const int32_t employee = fx.add_employee("E100", "Baker, Ann");
+  // Change line 1 (Hired) to a date after Raise; then quit.
+  fx.vt().type(add_keys("E1", {{"01/02/95", "Hired"}, {"06/01/95", "Raise"}}) + "C\r" + "E1\r" +
+               "1\r" + "12/01/95\r" + "Rehired\r" + "Y\r" + kEsc + kEsc + "Q\r");
+  EXPECT_EQ(fx.run(), fx.module_menu());
+  std::string broken;
+  const auto entries = fx.chain(employee, &broken);
+  EXPECT_EQ(broken, "");
+  ASSERT_EQ(descriptions(entries), (std::vector<std::string>{"Raise", "Rehired"}));
+  EXPECT_EQ(entries[1].day, day_of("12/01/95"));
+  EXPECT_EQ(fx.history_records_in_use(), 2);
+}
+
+TEST(EmployeeHistory, DeleteRelinksNeighbours) {
+  struct Case {
+    const char* name;
+    int entries;
+    std::string line;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"only entry", 1, "1", {}},
+      {"first", 3, "1", {"B", "C"}},
+      {"middle", 3, "2", {"A", "C"}},
+      {"last", 3, "3", {"A", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmployeeHistoryFixture fx;
+    const int32_t employee = fx.add_employee("E100", "Baker, Ann");
+    std::vector<std::pair<std::string, std::string>> entries;
+    const char* names[] = {"A", "B", "C"};
+    for (int i = 0; i < c.entries; ++i) {
+      entries.push_back({"01/0" + std::to_string(i + 1) + "/95", names[i]});
+    }
+    fx.vt().type(add_keys("E1", entries) + "D\r" + "E1\r" + c.line + "\r" + "Y\r");
+    fx.vt().screenshot();
+    fx.vt().type(kEsc + kEsc + "Q\r");
+    EXPECT_EQ(fx.run(), fx.module_menu());
+    std::string broken;
+    EXPECT_EQ(descriptions(fx.chain(employee, &broken)), c.expected);
+    EXPECT_EQ(broken, "");
+    EXPECT_EQ(fx.history_records_in_use(), static_cast<int>(c.expected.size()));
+    // The page is shown again from the entry that was on line 1, or the
+    // one after it.
+    const std::string first_line = c.expected.empty() ? " " : c.expected[0];
+    EXPECT_EQ(fx.vt().shot(0, 6).substr(12, first_line.size()), first_line);
+  }
+}
+
+TEST(EmployeeHistory, LinePromptRefusesBadLinesAndSureOffWritesWithoutAsking) {
+  EmployeeHistoryFixture fx;
+  const int32_t employee = fx.add_employee("E100", "Baker, Ann");
+  // Sure off (T), then add without Y; delete: line 5 is empty, 9 is
+  // outside the page, both refused with 62; line 1 deleted at once.
+  fx.vt().type("T\r");
+  fx.vt().screenshot();
+  fx.vt().type(add_keys("E1", {{"01/02/95", "Hired"}, {"06/01/95", "Raise"}}, false) + "D\r" +
+               "E1\r" + "5\r" + "9\r" + "1\r" + kEsc + kEsc + "Q\r");
+  EXPECT_EQ(fx.run(), fx.module_menu());
+  EXPECT_NE(fx.vt().shot(0, 22).find("Turn Sure On"), std::string::npos) << fx.vt().shot(0, 22);
+  EXPECT_TRUE(fx.message_shown(kMessageBadLine));
+  std::string broken;
+  EXPECT_EQ(descriptions(fx.chain(employee, &broken)), (std::vector<std::string>{"Raise"}));
+  EXPECT_EQ(broken, "");
+}
+
+TEST(EmployeeHistory, ConfirmNoWritesNothing) {
+  EmployeeHistoryFixture fx;
+  const int32_t employee = fx.add_employee("E100", "Baker, Ann");
+  fx.vt().type("A\rE1\r01/02/95\rHired\rN\r" + kEsc + kEsc + "Q\r");
+  EXPECT_EQ(fx.run(), fx.module_menu());
+  std::string broken;
+  EXPECT_TRUE(fx.chain(employee, &broken).empty());
+  EXPECT_EQ(fx.history_records_in_use(), 0);
+}
+
+TEST(EmployeeHistory, ViewPagesAndWraps) {
+  EmployeeHistoryFixture fx;
+  fx.add_employee("E100", "Baker, Ann");
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 1; i <= 9; ++i) entries.push_back({"01/0" + std::to_string(i) + "/95", "N" + std::to_string(i)});
+  fx.vt().type(add_keys("E1", entries) + "V\rE1\r");
+  fx.vt().screenshot();
+  fx.vt().type("R\r");
+  fx.vt().screenshot();
+  fx.vt().type("R\r");
+  fx.vt().screenshot();
+  fx.vt().type("3\r" + kEsc + kEsc + "Q\r");
+  EXPECT_EQ(fx.run(), fx.module_menu());
+  ASSERT_EQ(fx.vt().shots(), 3u);
+  EXPECT_EQ(fx.vt().shot(0, 6).substr(12, 2), "N1");
+  EXPECT_EQ(fx.vt().shot(0, 13).substr(12, 2), "N8");
+  EXPECT_EQ(fx.vt().shot(1, 6).substr(12, 2), "N9");
+  EXPECT_EQ(fx.vt().shot(1, 7).substr(12, 2), "  ");
+  EXPECT_EQ(fx.vt().shot(2, 6).substr(12, 2), "N1");
+  EXPECT_TRUE(fx.message_shown(kMessageBadLine));
+}
+
+TEST(EmployeeHistory, LookUpByBlankAndUnknownKey) {
+  EmployeeHistoryFixture fx;
+  fx.add_employee("E100", "Baker, Ann");
+  const int32_t second = fx.add_employee("E200", "Cole, Ben");
+  // E1 finds E100; a blank entry then moves to E200; X9 finds nothing.
+  fx.vt().type("A\rE1\r" + kEsc + " \r" + "03/03/95\rSecond\rY\r" + kEsc + "X9\r" + kEsc + "Q\r");
+  EXPECT_EQ(fx.run(), fx.module_menu());
+  EXPECT_TRUE(fx.message_shown(kMessageNoEmployee));
+  std::string broken;
+  EXPECT_EQ(descriptions(fx.chain(second, &broken)), (std::vector<std::string>{"Second"}));
+}
+
+TEST(EmployeeHistory, PrintListsEntriesInRange) {
+  EmployeeHistoryFixture fx;
+  fx.add_employee("E100", "Baker, Ann");
+  fx.add_employee("E200", "Cole, Ben");
+  fx.add_employee("E300", "Dunn, Cy");
+  const std::string out = fx.payroll.directory() + "hist.txt";
+  const std::string written = fx.payroll.directory() + "HIST.TXT";
+  // Entries for E100 and E300 (one of them after 12/31/99); E200 has none.
+  fx.vt().type(add_keys("E1", {{"01/02/95", "Hired"}, {"06/01/95", "Raise"}}) +
+               add_keys("E3", {{"03/03/96", "Moved"}, {"01/05.00", "Late"}}) +
+               "P\r1\r" + "\r" + "\r\r01/01/90\r\r" + "\r\r" + "F\r" + out + "\r" + "Q\r");
+  EXPECT_EQ(fx.run(), fx.module_menu());
+  std::ifstream in(written);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\f')) {
+      line.pop_back();
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_NE(lines[0].find("Page"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].substr(0, 4), "E100");
+  EXPECT_NE(lines[2].find("Hired"), std::string::npos);
+  EXPECT_NE(lines[3].find("Raise"), std::string::npos);
+  EXPECT_EQ(lines[4].substr(0, 4), "E300");
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_NE(lines[5].find("Moved"), std::string::npos);
+}
+
+TEST(EmployeeHistory, EmployeeHeldByAnotherStationIsRefused) {
+  EmployeeHistoryFixture fx;
+  const int32_t employee = fx.add_employee("E100", "Baker, Ann");
+  fx.hold_employee_lock(employee);
+  // Add refuses the locked employee (6) and asks for an employee again.
+  fx.vt().type("A\rE1\r");
+  fx.vt().screenshot();
+  fx.vt().type(kEsc + "Q\r");
+  EXPECT_EQ(fx.run(), fx.module_menu());
+  EXPECT_NE(fx.vt().shot(0, 23).find(":0/6 -"), std::string::npos) << fx.vt().shot(0, 23);
+  EXPECT_EQ(fx.vt().shot(0, 22).substr(0, 12), "Add Selected");
+}
+
+}  // namespace
