@@ -12,6 +12,7 @@
 #include "control/program_table.h"
 #include "control/startup.h"
 #include "station_fixture.h"
+#include "system/station_config.h"
 #include "temp_dir.h"
 
 namespace {
@@ -176,7 +177,10 @@ TEST(ProgramTableTest, ProgramKeys) {
   EXPECT_FALSE(program_key("QXPR22.OVR", key));
 }
 
-TEST(ResidentProgramTest, EachFillsItsIdentityAndLeavesNoSuccessor) {
+// Each resident program fills its identity first and then, on a station
+// without a configuration file, hands the dispatcher the station set-up
+// program.
+TEST(ResidentProgramTest, EachIdentifiesItselfAndAsksForTheStationSetUp) {
   struct Case {
     const char* name;
     uint8_t number;
@@ -184,11 +188,17 @@ TEST(ResidentProgramTest, EachFillsItsIdentityAndLeavesNoSuccessor) {
     const char* title;
   };
   const Case cases[] = {
+      {"QXPR2202.OVR", 22, "02.00", "Employee History"},
+      {"QXPR2502.OVR", 25, "02.02", "Tax Returns"},
       {"QXPR2602.OVR", 26, "02.03", "W-2's/1099's"},
+      {"QXPR5002.OVR", 50, "02.02", "System Defaults"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir user;
+    setenv("AUSER", user.path().c_str(), 1);
     StationFixture station;
-    station.terminal().type("x");
+    station_config().loaded = 0;  // the configuration is read from AUSER, where there is none
     std::strcpy(next_program_name(), c.name);
     int16_t status = -5;
     run_program(c.name, &status);
@@ -197,10 +207,8 @@ TEST(ResidentProgramTest, EachFillsItsIdentityAndLeavesNoSuccessor) {
     EXPECT_EQ(program_identity().program_number, c.number);
     EXPECT_STREQ(program_identity().version, c.version);
     EXPECT_STREQ(program_identity().title, c.title);
-    EXPECT_STREQ(next_program_name(), "");
-    EXPECT_NE(station.terminal().output().find(std::string(c.title) + " (QXPR"),
-              std::string::npos);
-    EXPECT_EQ(station.terminal().keys_left(), 0u);
+    EXPECT_STREQ(next_program_name(), "UTIL0202.OVR");
+    unsetenv("AUSER");
   }
 }
 

@@ -1,0 +1,307 @@
+// W-2's/1099's: which employees get a form, and the figures of one
+// employee from its earnings and deduction records (year to date), with
+// the allocation of receipts from the receivables module.
+#include <cstring>
+
+#include "datafiles/record_file.h"
+#include "datafiles/key_index.h"
+#include "payroll/w2_1099.h"
+
+namespace {
+
+// Employee fields (file 1, data record).
+constexpr uint16_t kFirstDeduction = 8;
+constexpr uint16_t kFirstEarnings = 10;
+constexpr uint16_t kPensionMark = 39;
+constexpr uint16_t kReceivablesRecord = 42;
+constexpr uint16_t kStatus = 43;
+constexpr uint16_t kSupplementaryYear = 106;
+constexpr uint16_t kAllocationYear = 110;
+constexpr uint16_t kPrintedMark = 336;
+// Chained records (files 16 and 17).
+constexpr uint16_t kNextRecord = 6;
+constexpr uint16_t kDeductionCode = 294;
+constexpr uint16_t kDeductionYear = 299;
+constexpr uint16_t kEarningsCode = 309;
+constexpr uint16_t kEarningsYear = 323;
+// Codes (files 5 and 6).
+constexpr uint16_t kFlaggedEarnings = 116;
+constexpr uint16_t kFirstExemptCode = 121;
+constexpr uint16_t kLastExemptCode = 130;
+constexpr uint16_t kStateCode = 331;
+constexpr uint16_t kLocalCode = 332;
+constexpr uint16_t kDeductionType = 333;
+// Receivables file 9.
+constexpr uint16_t kReceiptsYear = 33;
+
+constexpr int16_t kData = 2;
+
+// The record count of a chained file bounds the walk of a chain, so that
+// a damaged chain that loops cannot hold the run for ever.
+int32_t chain_limit(int16_t handle) {
+  const int32_t highest = static_cast<int32_t>(field_number(1, 3, handle));
+  return highest > 0 ? highest : 1;
+}
+
+// A code record: read when in use, otherwise the cleared record.
+void read_code(int32_t code, int16_t handle) {
+  if (code > 0 && record_in_use(code, handle) == record_status::kRecordInUse) {
+    if (record_io(kData, &code, handle, kModeGet) == 0) return;
+  }
+  clear_fields(kData, handle);
+}
+
+int list1_entry(int16_t code) {
+  const W2State& s = w2_state();
+  if (!s.list1_in_use || code == 0) return -1;
+  for (int i = 0; i < kBenefit1Entries; ++i) {
+    if (s.list1_code[i] == code) return i;
+  }
+  return -1;
+}
+
+bool in_list2(int16_t code) {
+  const W2State& s = w2_state();
+  if (!s.list2_in_use || code == 0) return false;
+  for (int i = 0; i < kBenefit2Entries; ++i) {
+    if (s.list2_code[i] == code) return true;
+  }
+  return false;
+}
+
+bool in_code_list(int list, int16_t code) {
+  for (int16_t entry : w2_state().code_list[list]) {
+    if (entry != 0 && entry == code) return true;
+  }
+  return false;
+}
+
+bool matches(double code, double number) { return number != 0.0 && code == number; }
+
+// Walks the chain of file `file` from the employee's field `first`; visit
+// gets each record in the file's buffer. It stops early when visit says so.
+template <typename Visit>
+void walk_chain(int16_t file, uint16_t first, Visit visit) {
+  const int16_t handle = w2_file(file);
+  int32_t control = 0;
+  record_io(1, &control, handle, kModeGet);
+  const int32_t limit = chain_limit(handle);
+  int32_t record = static_cast<int32_t>(field_number(kData, first, w2_file(1)));
+  for (int32_t steps = 0; record > 0 && steps < limit; ++steps) {
+    if (record_io(kData, &record, handle, kModeGet) != 0) return;
+    const int32_t next = static_cast<int32_t>(field_number(kData, kNextRecord, handle));
+    if (!visit(handle)) return;
+    record = next;
+  }
+}
+
+void earnings_pass() {
+  W2State& s = w2_state();
+  FormAmounts& a = s.amounts;
+  const int16_t codes = w2_file(5);
+  const int16_t deductions = w2_file(6);
+  walk_chain(17, kFirstEarnings, [&](int16_t handle) {
+    const double amount = field_number(kData, kEarningsYear, handle);
+    const int16_t code = static_cast<int16_t>(field_number(kData, kEarningsCode, handle));
+    read_code(code, codes);
+    if (matches(field_number(kData, kStateCode, codes), s.state_number)) a.box[18] += amount;
+    if (matches(field_number(kData, kLocalCode, codes), s.local_number)) a.box[21] += amount;
+    a.box[10] += amount;
+    const bool flagged = field_byte(kData, kFlaggedEarnings, codes) == 'Y';
+    if (flagged) a.flagged += amount;
+    const bool listed = in_list2(code);
+    if (listed) a.benefit2_total += amount;
+    int16_t exempt_codes[kLastExemptCode - kFirstExemptCode + 1] = {};
+    for (uint16_t f = kFirstExemptCode; f <= kLastExemptCode; ++f) {
+      exempt_codes[f - kFirstExemptCode] = static_cast<int16_t>(field_number(kData, f, codes));
+    }
+    for (int16_t deduction : exempt_codes) {
+      if (deduction <= 0 || record_in_use(deduction, deductions) != record_status::kRecordInUse) continue;
+      read_code(deduction, deductions);
+      const double type = field_number(kData, kDeductionType, deductions);
+      if (type == 2.0) {
+        if (flagged) a.flagged -= amount;
+        a.exempt += amount;
+      } else if (type == 1.0 && listed) {
+        a.benefit2_total -= amount;
+      }
+    }
+    return true;
+  });
+  if (s.form == kFormW2) a.box[13] = a.box[10];
+}
+
+void deduction_pass() {
+  W2State& s = w2_state();
+  FormAmounts& a = s.amounts;
+  const bool w2 = s.form == kFormW2;
+  const bool labels = s.labels[0] == 'Y';
+  const int16_t codes = w2_file(6);
+  walk_chain(16, kFirstDeduction, [&](int16_t handle) {
+    const double amount = field_number(kData, kDeductionYear, handle);
+    const int16_t code = static_cast<int16_t>(field_number(kData, kDeductionCode, handle));
+    read_code(code, codes);
+    const double type = field_number(kData, kDeductionType, codes);
+    const double state_code = field_number(kData, kStateCode, codes);
+    const double local_code = field_number(kData, kLocalCode, codes);
+    if (labels) {
+      if (type != 4.0) return true;
+      if (in_code_list(0, code)) s.mark_15 = true;
+      if (in_code_list(1, code)) s.mark_16 = true;
+    } else {
+      const int entry = list1_entry(code);
+      if (entry >= 0) {
+        const uint8_t flags = s.list1_flags[entry];
+        if (flags & 0x01) a.benefit_bit0 += amount;
+        if (flags & 0x02) a.box[10] -= amount;
+        if (flags & 0x04) a.box[13] -= amount;
+        if ((flags & 0x20) && type == 0.0 &&
+            (matches(state_code, s.state_number) || state_code == 0.0)) {
+          a.box[18] -= amount;
+          if (w2 && state_code != 0.0) a.box[17] -= amount;
+        }
+        if ((flags & 0x40) && type == 0.0 &&
+            (matches(local_code, s.local_number) || local_code == 0.0)) {
+          a.box[21] -= amount;
+          if (w2 && local_code != 0.0) a.box[20] -= amount;
+        }
+        if ((flags & 0xFE) == 0x80) {
+          a.box[10] -= amount;
+          a.box[13] -= amount;
+          a.box[18] -= amount;
+          a.box[21] -= amount;
+        }
+      }
+    }
+    if (type == 1.0) {
+      if (w2) {
+        a.box[9] += amount;
+      } else {
+        a.withholding_1099 += amount;
+      }
+    } else if (type == 2.0) {
+      a.box[11] += amount;
+    } else if (type == 4.0) {
+      if (labels) {
+        if (s.mark_15) a.box[15] += amount;
+        if (s.mark_16) a.box[16] += amount;
+        s.mark_15 = false;
+        s.mark_16 = false;
+      } else if (state_code == s.state_number) {
+        a.box[16] += amount;
+      }
+    }
+    if (w2 && type == 0.0) {
+      if (matches(state_code, s.state_number)) a.box[17] += amount;
+      if (matches(local_code, s.local_number)) a.box[20] += amount;
+    }
+    return true;
+  });
+  const int16_t employees = w2_file(1);
+  std::strcpy(s.mark_50, field_byte(kData, kPensionMark, employees) == 'Y' ? "X" : "");
+  std::strcpy(s.mark_51, a.benefit_bit0 > 0.0 ? "X" : "");
+}
+
+// Does a code record of file `file` carry the state or the local number?
+bool carries_codes(int16_t handle) {
+  const W2State& s = w2_state();
+  return matches(field_number(kData, kStateCode, handle), s.state_number) ||
+         matches(field_number(kData, kLocalCode, handle), s.local_number);
+}
+
+bool has_state_or_local_items() {
+  bool found = false;
+  const int16_t deduction_codes = w2_file(6);
+  walk_chain(16, kFirstDeduction, [&](int16_t handle) {
+    int32_t code = static_cast<int32_t>(field_number(kData, kDeductionCode, handle));
+    if (code > 0 && record_in_use(code, deduction_codes) == record_status::kRecordInUse &&
+        record_io(kData, &code, deduction_codes, kModeGet) == 0) {
+      found = carries_codes(deduction_codes);
+    }
+    return !found;
+  });
+  if (found) return true;
+  const int16_t earnings_codes = w2_file(5);
+  walk_chain(17, kFirstEarnings, [&](int16_t handle) {
+    int32_t code = static_cast<int32_t>(field_number(kData, kEarningsCode, handle));
+    if (code > 0 && record_in_use(code, earnings_codes) == record_status::kRecordInUse &&
+        record_io(kData, &code, earnings_codes, kModeGet) == 0) {
+      found = carries_codes(earnings_codes);
+    }
+    return !found;
+  });
+  return found;
+}
+
+// The employee's receivables record when it is in use (read), else 0.
+int32_t receivables_record() {
+  const W2State& s = w2_state();
+  int32_t record = static_cast<int32_t>(field_number(kData, kReceivablesRecord, w2_file(1)));
+  if (record <= 0 || record_in_use(record, s.receivables_handle) != record_status::kRecordInUse) return 0;
+  if (record_io(kData, &record, s.receivables_handle, kModeGet) != 0) return 0;
+  return record;
+}
+
+double employee_allocation() {
+  const W2State& s = w2_state();
+  if (!s.receivables_link) {
+    return s.form == kFormW2 ? field_number(kData, kAllocationYear, w2_file(1)) : 0.0;
+  }
+  if (s.form != kFormW2) return 0.0;
+  if (s.total_supplementary > s.allocation_base || s.total_receipts == 0.0) return 0.0;
+  if (receivables_record() == 0) return 0.0;
+  const double receipts = field_number(kData, kReceiptsYear, s.receivables_handle);
+  const double supplementary = field_number(kData, kSupplementaryYear, w2_file(1));
+  if (supplementary >= receipts * s.percent / 100.0) return 0.0;
+  return receipts / s.total_receipts * s.allocation_base - supplementary;
+}
+
+}  // namespace
+
+bool employee_selected() {
+  const W2State& s = w2_state();
+  const int16_t employees = w2_file(1);
+  const uint8_t status = field_byte(kData, kStatus, employees);
+  if (s.inactive_only[0] == 'Y' && status != 'I') return false;
+  if (s.form == kFormW2 && status == 'C') return false;
+  if (s.form == kForm1099 && status != 'C') return false;
+  if (s.reprint[0] == 'N') {
+    char mark[8] = {};
+    field_text(kData, kPrintedMark, employees, mark, sizeof mark);
+    if (mark[0] == 'Y') return false;
+  }
+  if (s.all_employees[0] != 'N') return true;
+  return has_state_or_local_items();
+}
+
+void figure_employee() {
+  W2State& s = w2_state();
+  s.amounts = FormAmounts{};
+  s.mark_15 = false;
+  s.mark_16 = false;
+  earnings_pass();
+  deduction_pass();
+  s.allocation = employee_allocation();
+  s.amounts.box[6] = s.allocation;
+}
+
+void start_allocation(int16_t index_handle) {
+  W2State& s = w2_state();
+  s.total_receipts = 0.0;
+  s.total_supplementary = 0.0;
+  const int16_t employees = w2_file(1);
+  uint8_t key[kMaxKeyLength] = {};
+  int16_t length = 0;
+  clear_fields(kData, employees);
+  if (make_key(std::span<uint8_t>(key), 0, employees, index_handle, &length) != 0) return;
+  for (;;) {
+    int32_t record = find_key(std::span<uint8_t>(key, static_cast<size_t>(length)), length,
+                              kFindAfter, index_handle);
+    if (record <= 0) break;
+    if (record_io(kData, &record, employees, kModeGet) != 0) continue;
+    if (receivables_record() == 0) continue;
+    s.total_receipts += field_number(kData, kReceiptsYear, s.receivables_handle);
+    s.total_supplementary += field_number(kData, kSupplementaryYear, employees);
+  }
+  s.allocation_base = s.percent / 100.0 * s.total_receipts;
+}
