@@ -104,6 +104,11 @@ int16_t close_files(FileListEntry* list);
 // 51) when the file has no such field.
 int16_t fetch_field(int16_t record_type, uint16_t field_number, void* variable, int16_t handle);
 
+// The value of a field as a number, whatever its storage type: 'D' and 'F'
+// as they are, 'I', 'J' and 'L' as integers, any other type its first byte.
+// 0 when the field cannot be fetched (fetch_field has shown why).
+double fetch_field_number(int16_t record_type, uint16_t field_number, int16_t handle);
+
 // Converts *variable into the field's stored form in the record buffer and
 // keeps its changed flag: a key field that now differs from its old value
 // turns 'N' into 'Y', one equal to it again turns 'Y' into 'N'. Returns 0,

@@ -203,3 +203,32 @@ int16_t clear_fields(int16_t record_type, int16_t handle) {
   }
   return 0;
 }
+
+double fetch_field_number(int16_t record_type, uint16_t field_number, int16_t handle) {
+  // Room for the longest field (255 bytes) and its terminator, aligned for
+  // the double and integer forms.
+  alignas(8) uint8_t value[264] = {};
+  if (fetch_field(record_type, field_number, value, handle) != 0) return 0.0;
+  const FieldEntry* entry = find_field_entry(record_type, field_number, handle);
+  switch (entry == nullptr ? 0 : entry->storage_type) {
+    case kStoreDouble:
+    case kStoreFixed: {
+      double number = 0.0;
+      std::memcpy(&number, value, sizeof number);
+      return number;
+    }
+    case kStoreShort: {
+      int16_t number = 0;
+      std::memcpy(&number, value, sizeof number);
+      return number;
+    }
+    case kStoreDate:
+    case kStoreLong: {
+      int32_t number = 0;
+      std::memcpy(&number, value, sizeof number);
+      return number;
+    }
+    default:
+      return value[0];
+  }
+}

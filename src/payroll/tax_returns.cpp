@@ -358,30 +358,7 @@ int16_t program_file(int16_t file_number) {
 }
 
 double fetch_number(int16_t record_type, uint16_t field, int16_t handle) {
-  alignas(8) uint8_t work[kFieldValueRoom] = {};
-  char storage = 0;
-  if (fetch_work(record_type, field, handle, work, &storage) != 0) return 0.0;
-  switch (storage) {
-    case kStoreDouble:
-    case kStoreFixed: {
-      double value = 0.0;
-      std::memcpy(&value, work, sizeof value);
-      return value;
-    }
-    case kStoreShort: {
-      int16_t value = 0;
-      std::memcpy(&value, work, sizeof value);
-      return value;
-    }
-    case kStoreDate:
-    case kStoreLong: {
-      int32_t value = 0;
-      std::memcpy(&value, work, sizeof value);
-      return value;
-    }
-    default:
-      return work[0];
-  }
+  return fetch_field_number(record_type, field, handle);
 }
 
 char fetch_letter(int16_t record_type, uint16_t field, int16_t handle) {

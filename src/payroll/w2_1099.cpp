@@ -78,31 +78,9 @@ int16_t w2_file(int16_t file_number) {
 }
 
 double field_number(int16_t record_type, uint16_t field, int16_t handle) {
-  const FieldEntry* entry = find_field_entry(record_type, field, handle);
-  if (entry == nullptr) return 0.0;
-  alignas(8) uint8_t work[kValueRoom] = {};
-  if (fetch_field(record_type, field, work, handle) != 0) return 0.0;
-  switch (entry->storage_type) {
-    case kStoreDouble:
-    case kStoreFixed: {
-      double value = 0.0;
-      std::memcpy(&value, work, sizeof value);
-      return value;
-    }
-    case kStoreShort: {
-      int16_t value = 0;
-      std::memcpy(&value, work, sizeof value);
-      return value;
-    }
-    case kStoreDate:
-    case kStoreLong: {
-      int32_t value = 0;
-      std::memcpy(&value, work, sizeof value);
-      return value;
-    }
-    default:
-      return work[0];
-  }
+  // A field the definitions do not have reads as 0 without a message.
+  if (find_field_entry(record_type, field, handle) == nullptr) return 0.0;
+  return fetch_field_number(record_type, field, handle);
 }
 
 uint8_t field_byte(int16_t record_type, uint16_t field, int16_t handle) {
