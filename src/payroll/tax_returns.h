@@ -206,6 +206,32 @@ double round_class(double value, int n);
 // Reads data record number of the file into its record buffer.
 int16_t read_record(int32_t number, int16_t handle);
 
+// A record number or a count held in a field, as a 32-bit integer.
+inline int32_t fetch_long(int16_t record_type, uint16_t field, int16_t handle) {
+  return static_cast<int32_t>(fetch_number(record_type, field, handle));
+}
+
+// The records of a chain: from the first record number along the next
+// field (0 = last), each read into its file's buffer before visit runs. A
+// damaged chain that comes back on itself ends after kLongestChain records
+// instead of going round for ever.
+constexpr int32_t kLongestChain = 32767;
+
+template <typename Visit>
+void walk_chain(int32_t first, int16_t handle, uint16_t next_field, Visit visit) {
+  int32_t number = first;
+  for (int32_t count = 0; number > 0 && count < kLongestChain; ++count) {
+    if (read_record(number, handle) != 0) return;
+    const int32_t next = fetch_long(2, next_field, handle);
+    visit();
+    number = next;
+  }
+}
+
+// The headings of the three periods (1 month, 2 quarter, 3 year to date).
+inline constexpr const char* kPeriodHeadings[] = {"", "Month to Date", "Quarter to Date",
+                                                  "Year to Date"};
+
 // The employee loop over key index 1: the next employee after key (80
 // bytes), read into the record buffer of file 1. Returns false at the end.
 bool next_employee(uint8_t* key);

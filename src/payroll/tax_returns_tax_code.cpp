@@ -23,9 +23,6 @@ constexpr uint16_t kLocalCode = 332;
 constexpr uint8_t kReducesStateWages = 0x20;
 constexpr uint8_t kReducesLocalWages = 0x40;
 constexpr int kBenefitDeduction = 0;
-constexpr int32_t kLongestChain = 32767;
-
-const char* const kPeriodHeadings[] = {"", "Month to Date", "Quarter to Date", "Year to Date"};
 
 struct TaxCodeReport {
   int32_t number = 0;      // the tax code reported
@@ -42,39 +39,24 @@ struct TaxCodeReport {
   bool concerned = false;
 };
 
-int32_t as_long(int16_t record_type, uint16_t field, int16_t handle) {
-  return static_cast<int32_t>(fetch_number(record_type, field, handle));
-}
-
-template <typename Visit>
-void walk_chain(int32_t first, int16_t handle, uint16_t next_field, Visit visit) {
-  int32_t number = first;
-  for (int32_t count = 0; number > 0 && count < kLongestChain; ++count) {
-    if (read_record(number, handle) != 0) return;
-    const int32_t next = as_long(2, next_field, handle);
-    visit();
-    number = next;
-  }
-}
-
 bool active(char status) { return status == 'A' || status == 'I'; }
 
 // The tax code of the earnings code in the buffer of file 5 matches, and
 // whether one of the deduction codes it lists has the matching tax code.
 bool earnings_code_matches(const TaxCodeReport& r) {
-  return as_long(2, r.code_field, program_file(kEarningsCodes)) == r.number;
+  return fetch_long(2, r.code_field, program_file(kEarningsCodes)) == r.number;
 }
 bool earnings_exempt(const TaxCodeReport& r) {
   const int16_t codes = program_file(kEarningsCodes);
   const int16_t deductions = program_file(kDeductionCodes);
   int32_t listed[earnings_code::kExcludedCount] = {};
   for (int i = 0; i < earnings_code::kExcludedCount; ++i) {
-    listed[i] = as_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
+    listed[i] = fetch_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
   }
   for (int32_t code : listed) {
     if (code <= 0) continue;
     read_record(code, deductions);
-    if (as_long(2, r.code_field, deductions) == r.number) return true;
+    if (fetch_long(2, r.code_field, deductions) == r.number) return true;
   }
   return false;
 }
@@ -87,10 +69,10 @@ double matching_sum(TaxCodeReport& r, bool amounts, char status) {
   const uint16_t field = amounts ? earnings_record::amount(s.period)
                                  : static_cast<uint16_t>(307 + 5 * s.period);
   double sum = 0.0;
-  walk_chain(as_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
+  walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
              earnings_record::kNext, [&] {
                const double value = fetch_number(2, field, records);
-               read_record(as_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
+               read_record(fetch_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
                if (!earnings_code_matches(r)) return;
                r.concerned = true;
                if (amounts) {
@@ -105,10 +87,10 @@ double matching_sum(TaxCodeReport& r, bool amounts, char status) {
 void taxable_earnings(TaxCodeReport& r, char status) {
   const TaxReturnsState& s = state();
   const int16_t records = program_file(kEarningsRecords);
-  walk_chain(as_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
+  walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
              earnings_record::kNext, [&] {
                const double amount = fetch_number(2, earnings_record::amount(s.period), records);
-               read_record(as_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
+               read_record(fetch_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
                if (!earnings_code_matches(r)) return;
                const bool exempt = earnings_exempt(r);
                if (!active(status)) return;
@@ -132,13 +114,13 @@ void tax_code_deductions(TaxCodeReport& r, char status) {
   const TaxReturnsState& s = state();
   const int16_t records = program_file(kDeductionRecords);
   const int16_t codes = program_file(kDeductionCodes);
-  walk_chain(as_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
+  walk_chain(fetch_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
              deduction_record::kNext, [&] {
-               const int32_t code = as_long(2, deduction_record::kCode, records);
+               const int32_t code = fetch_long(2, deduction_record::kCode, records);
                const double amount = fetch_number(2, deduction_record::amount(s.period), records);
                read_record(code, codes);
-               if (as_long(2, deduction_code::kType, codes) != kBenefitDeduction) return;
-               const int32_t tax_code = as_long(2, r.code_field, codes);
+               if (fetch_long(2, deduction_code::kType, codes) != kBenefitDeduction) return;
+               const int32_t tax_code = fetch_long(2, r.code_field, codes);
                if (tax_code != r.number && tax_code != 0) return;
                if (tax_code != 0) {
                  r.concerned = true;

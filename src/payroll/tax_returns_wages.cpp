@@ -30,28 +30,6 @@ constexpr uint8_t kReducesTaxable = 0x84;
 constexpr uint8_t kTimeAndAHalf = 1;
 constexpr uint8_t kDoubleTime = 2;
 
-const char* const kPeriodHeadings[] = {"", "Month to Date", "Quarter to Date", "Year to Date"};
-
-int32_t record_number(int16_t record_type, uint16_t field, int16_t handle) {
-  return static_cast<int32_t>(fetch_number(record_type, field, handle));
-}
-
-// The records of a chain: from the first record number along the next
-// field (0 = last). A damaged chain that comes back on itself ends after
-// kLongestChain records instead of going round for ever.
-constexpr int32_t kLongestChain = 32767;
-
-template <typename Visit>
-void walk_chain(int32_t first, int16_t handle, uint16_t next_field, Visit visit) {
-  int32_t number = first;
-  for (int32_t count = 0; number > 0 && count < kLongestChain; ++count) {
-    if (read_record(number, handle) != 0) return;
-    const int32_t next = record_number(2, next_field, handle);
-    visit();
-    number = next;
-  }
-}
-
 // The hours of an earnings record as decimal hours.
 double decimal_hours(double hours) {
   if (state().hours_format == 0) return hours;
@@ -67,7 +45,7 @@ bool lists_untaxed_deduction() {
   const int16_t deductions = program_file(kDeductionCodes);
   int32_t listed[earnings_code::kExcludedCount] = {};
   for (int i = 0; i < earnings_code::kExcludedCount; ++i) {
-    listed[i] = record_number(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
+    listed[i] = fetch_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
   }
   for (int32_t code : listed) {
     if (code <= 0) continue;
@@ -86,11 +64,11 @@ void wage_pass() {
   const int16_t codes = program_file(kEarningsCodes);
   e.wages = 0.0;
   e.taxable = 0.0;
-  walk_chain(record_number(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
+  walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
              earnings_record::kNext, [&] {
                const double amount = fetch_number(2, earnings_record::amount(s.period), records);
                const double year = fetch_number(2, earnings_record::kYearAmount, records);
-               const int32_t code = record_number(2, earnings_record::kCode, records);
+               const int32_t code = fetch_long(2, earnings_record::kCode, records);
                e.wages += amount;
                e.taxable += amount;
                e.year_taxable += year;
@@ -133,9 +111,9 @@ void deduction_pass() {
   Totals& t = s.totals;
   const int16_t records = program_file(kDeductionRecords);
   const int16_t codes = program_file(kDeductionCodes);
-  walk_chain(record_number(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
+  walk_chain(fetch_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
              deduction_record::kNext, [&] {
-               const int32_t code = record_number(2, deduction_record::kCode, records);
+               const int32_t code = fetch_long(2, deduction_record::kCode, records);
                const double amount = fetch_number(2, deduction_record::amount(s.period), records);
                read_record(code, codes);
                const int type = static_cast<int>(fetch_number(2, deduction_code::kType, codes));
@@ -232,9 +210,9 @@ void minimum_rate_pass() {
   e.minimum_rate = false;
   const int16_t records = program_file(kEarningsRecords);
   const int16_t codes = program_file(kEarningsCodes);
-  walk_chain(record_number(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
+  walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
              earnings_record::kNext, [&] {
-               const int32_t code = record_number(2, earnings_record::kCode, records);
+               const int32_t code = fetch_long(2, earnings_record::kCode, records);
                read_record(code, codes);
                if (fetch_letter(2, earnings_code::kMinimumRateTest, codes) == 'Y') {
                  e.minimum_rate = true;
