@@ -6,7 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "kit_build.h"
 #include "kit_check.h"
+#include "kit_check_installation.h"
+#include "kit_demo.h"
 #include "kit_check_keys.h"
 #include "kit_dump.h"
 #include "kit_locktest.h"
@@ -14,11 +17,17 @@
 #include "kit_options.h"
 #include "kit_rebuild.h"
 #include "kit_setup.h"
+#include "kit_synth.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: qxkit COMMAND ...\n"
+    "\n"
+    "  qxkit build SRC DEST\n"
+    "      compiles the readable sources of an installation (the .toml files of SRC,\n"
+    "      see data/README.md) into the installation directory DEST. On a problem every\n"
+    "      problem is listed with its source file, line and key, and DEST is unchanged.\n"
     "\n"
     "  qxkit newfile FILE --record-length L --capacity C [--replace]\n"
     "      writes an empty record file: record 0 with the header (next free 1, none in use,\n"
@@ -72,7 +81,8 @@ constexpr CommandEntry kCommands[] = {
     {"newfile", kit_newfile_command}, {"newindex", kit_newindex_command},
     {"dump", kit_dump_command},       {"check", kit_check_command},
     {"locktest", kit_locktest_command}, {"rebuild", kit_rebuild_command},
-    {"check-keys", kit_check_keys_command},
+    {"check-keys", kit_check_keys_command}, {"build", kit_build_command},
+    {"demo", kit_demo_command},       {"synth", kit_synth_command},
 };
 
 }  // namespace
@@ -88,6 +98,11 @@ int main(int argc, char** argv) {
     return kKitExitOk;
   }
   const KitArgs args(argv + 2, argv + argc);
+  // "check DIR" with a single directory checks a whole installation; the
+  // other forms of check name files or a data file of a module.
+  if (command == "check" && is_installation_check(args)) {
+    return kit_check_installation_command(args, KitStreams{stdout, stderr});
+  }
   for (const CommandEntry& entry : kCommands) {
     if (command == entry.name) return entry.run(args, KitStreams{stdout, stderr});
   }

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "kit_options.h"
+#include "kit_setup.h"
+
+int kit_demo_command(const KitArgs& args, const KitStreams& streams);
