@@ -1,0 +1,98 @@
+// qxkit build: the sources of a directory compiled into an installation,
+// all or nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "kit_build.h"
+#include "kit_test_files.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every file under directory with its bytes, by path relative to it.
+std::map<std::string, std::string> tree(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    files[fs::relative(entry.path(), directory).string()] = read_text(entry.path().string());
+  }
+  return files;
+}
+
+TEST(KitBuild, AProblemLeavesTheInstallationAsItWas) {
+  TempDir dir;
+  const std::string sources = dir.file("src/");
+  const std::string installation = dir.file("inst");
+  fs::create_directories(sources);
+  fs::create_directories(installation);
+  write_text(installation + "/KEEP.DAT", "what a clerk entered");
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* text;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"unknown source", "NOTES.toml", "a = 1\n",
+       "NOTES.toml: no suite file is made from a source of this name"},
+      {"syntax", "UTPATHTB.toml", "[paths\n", "UTPATHTB.toml:1: this is not valid TOML"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(sources);
+    fs::create_directories(sources);
+    write_text(sources + c.file, c.text);
+    const CommandRun run = run_command(kit_build_command, {sources, installation});
+    EXPECT_EQ(run.exit_code, kKitExitUsage) << c.name;
+    EXPECT_NE(run.err.find(c.problem), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << c.name;
+    const auto files = tree(installation);
+    ASSERT_EQ(files.size(), 1u) << c.name;
+    EXPECT_EQ(files.begin()->second, "what a clerk entered") << c.name;
+  }
+  // Nothing is left beside the installation either.
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".inst."), std::string::npos)
+        << entry.path();
+  }
+}
+
+TEST(KitBuild, EmptyOrMissingSourceDirectory) {
+  TempDir dir;
+  fs::create_directories(dir.file("empty"));
+  SourceProblems problems;
+  EXPECT_FALSE(build_installation(dir.file("empty"), dir.file("inst"), &problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems.all()[0].what.find("no .toml sources"), std::string::npos);
+  SourceProblems missing;
+  EXPECT_FALSE(build_installation(dir.file("nowhere"), dir.file("inst"), &missing));
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_NE(missing.all()[0].what.find("cannot be read"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.file("inst")));
+}
+
+TEST(KitBuild, InstallationPathIsAbsoluteWithSlash) {
+  const std::string path = installation_path("demo");
+  EXPECT_EQ(path.front(), '/');
+  EXPECT_EQ(path.back(), '/');
+  EXPECT_EQ(installation_path("/tmp/x/../y"), "/tmp/y/");
+}
+
+}  // namespace
