@@ -197,9 +197,14 @@ void run_report() {
     case 3:
       run_report_tax_code();
       break;
+    case 4:
+      run_report_type4();
+      break;
+    case 5:
+      run_report_type5();
+      break;
     default:
-      // The wage-base returns (types 4 and 5) are refused at the type
-      // screen; nothing else reaches here.
+      // The type screen lets no other type through.
       break;
   }
 }
@@ -230,18 +235,9 @@ void report_dialog() {
           break;
         }
         const int type = report_type();
-        if (type == 4 || type == 5) {
-          // The wage-base returns are not part of this program yet; say so
-          // rather than print an empty return, and ask for the type again.
-          clear_line(kMessageRow);
-          print_at(kMessageRow, 0, 1, "%s",
-                   "The wage-base returns (types 4 and 5) are not in this build.");
-          message_state().pending = 1;
-          break;
-        }
-        if (type == 1) {
+        if (type == 1 || type == 4) {
           step = 4;
-        } else if (type == 2) {
+        } else if (type == 2 || type == 5) {
           fetch_text(1, defaults::kStateName, program_file(kEmployeeFile), s.tax_code_name);
           paint_screen(kStateLabels);
           step = 3;

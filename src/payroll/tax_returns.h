@@ -49,6 +49,7 @@ constexpr uint16_t kStatus = 43;
 constexpr uint16_t kYearSupplementary = 106;
 // Period p (1 month, 2 quarter, 3 year).
 constexpr uint16_t supplementary(int p) { return static_cast<uint16_t>(85 + 7 * p); }
+constexpr uint16_t quantity(int p) { return static_cast<uint16_t>(82 + 7 * p); }
 }  // namespace employee
 namespace deduction_record {
 constexpr uint16_t kNext = 6;
@@ -60,15 +61,20 @@ constexpr uint16_t kNext = 6;
 constexpr uint16_t kCode = 309;
 constexpr uint16_t kYearAmount = 323;
 constexpr uint16_t hours(int p) { return static_cast<uint16_t>(305 + 5 * p); }
+constexpr uint16_t quantity(int p) { return static_cast<uint16_t>(307 + 5 * p); }
 constexpr uint16_t amount(int p) { return static_cast<uint16_t>(308 + 5 * p); }
 }  // namespace earnings_record
 namespace earnings_code {
 constexpr uint16_t kMinimumRateTest = 116;
+constexpr uint16_t kStateCode = 331;
+constexpr uint16_t kLocalCode = 332;
 constexpr uint16_t kFirstExcluded = 121;  // to 130
 constexpr int kExcludedCount = 10;
 constexpr uint16_t kPremium = 358;
 }  // namespace earnings_code
 namespace deduction_code {
+constexpr uint16_t kStateCode = 331;
+constexpr uint16_t kLocalCode = 332;
 constexpr uint16_t kType = 333;
 }  // namespace deduction_code
 namespace receivables {
@@ -244,9 +250,21 @@ void print_report_section(int16_t section);
 int16_t prepare_report(int16_t heading, const int16_t* sections, int count);
 
 // The minimum-rate pass over the employee's earnings records, and the
-// shortfall it gives.
+// shortfall it gives. A report with a pass of its own clears the pass
+// totals and, for each earnings record (read into the buffer of file 17,
+// its earnings code into that of file 5), runs the minimum-rate test over
+// the hours and amount of period.
 void minimum_rate_pass();
+void clear_minimum_rate_pass();
+void minimum_rate_test(int period);
 void compute_shortfall();
+// The shortfall of a supplementary amount against what was paid below the
+// minimum and what the minimum asked for, rounded to 2 decimals.
+double shortfall_of(double supplementary, double paid_below_minimum, double minimum_due);
+
+// The first entry of benefit list 1 that holds the deduction code (-1 when
+// the list is not in use or does not hold it).
+int benefit_entry(int32_t code);
 
 // The allocation of receipts.
 void allocation_start();
@@ -259,5 +277,10 @@ void run_report_type1();
 // a quantity to a whole number (2, then 1, then 0 decimals, mode 'U').
 void run_report_tax_code();
 double round_quantity(double quantity);
+
+// Report type 4 (the wage-base return over all employees) and type 5 (the
+// wage-base return for one state tax code).
+void run_report_type4();
+void run_report_type5();
 
 }  // namespace tax_returns

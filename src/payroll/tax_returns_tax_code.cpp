@@ -66,8 +66,8 @@ bool earnings_exempt(const TaxCodeReport& r) {
 double matching_sum(TaxCodeReport& r, bool amounts, char status) {
   const TaxReturnsState& s = state();
   const int16_t records = program_file(kEarningsRecords);
-  const uint16_t field = amounts ? earnings_record::amount(s.period)
-                                 : static_cast<uint16_t>(307 + 5 * s.period);
+  const uint16_t field =
+      amounts ? earnings_record::amount(s.period) : earnings_record::quantity(s.period);
   double sum = 0.0;
   walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
              earnings_record::kNext, [&] {
@@ -99,15 +99,6 @@ void taxable_earnings(TaxCodeReport& r, char status) {
                r.taxable += amount;
                r.taxable_total += amount;
              });
-}
-
-int benefit_entry(int32_t code) {
-  const TaxReturnsState& s = state();
-  if (!s.list1_in_use) return -1;
-  for (int i = 0; i < kBenefitEntries; ++i) {
-    if (s.list1_code[i] != 0 && s.list1_code[i] == code) return i;
-  }
-  return -1;
 }
 
 void tax_code_deductions(TaxCodeReport& r, char status) {

@@ -95,16 +95,6 @@ void wage_pass() {
   s.totals.taxable += e.taxable;
 }
 
-// The first entry of benefit list 1 that holds the deduction code, or -1.
-int benefit_entry(int32_t code) {
-  const TaxReturnsState& s = state();
-  if (!s.list1_in_use) return -1;
-  for (int i = 0; i < kBenefitEntries; ++i) {
-    if (s.list1_code[i] != 0 && s.list1_code[i] == code) return i;
-  }
-  return -1;
-}
-
 void deduction_pass() {
   TaxReturnsState& s = state();
   EmployeeValues& e = s.employee;
@@ -199,56 +189,75 @@ void close_totals() {
 
 }  // namespace
 
-void minimum_rate_pass() {
-  TaxReturnsState& s = state();
-  EmployeeValues& e = s.employee;
+int benefit_entry(int32_t code) {
+  const TaxReturnsState& s = state();
+  if (!s.list1_in_use) return -1;
+  for (int i = 0; i < kBenefitEntries; ++i) {
+    if (s.list1_code[i] != 0 && s.list1_code[i] == code) return i;
+  }
+  return -1;
+}
+
+void clear_minimum_rate_pass() {
+  EmployeeValues& e = state().employee;
   e.taxable_earnings = 0.0;
   e.year_taxable = 0.0;
   e.exempt_earnings = 0.0;
   e.paid_below_minimum = 0.0;
   e.minimum_due = 0.0;
   e.minimum_rate = false;
+}
+
+void minimum_rate_test(int period) {
+  TaxReturnsState& s = state();
+  EmployeeValues& e = s.employee;
+  const int16_t records = program_file(kEarningsRecords);
+  const int16_t codes = program_file(kEarningsCodes);
+  if (fetch_letter(2, earnings_code::kMinimumRateTest, codes) == 'Y') e.minimum_rate = true;
+  const double hours = fetch_number(2, earnings_record::hours(period), records);
+  if (hours == 0.0) return;
+  const double amount = fetch_number(2, earnings_record::amount(period), records);
+  const double decimal = decimal_hours(hours);
+  const double rate = decimal == 0.0 ? 0.0 : amount / decimal;
+  double minimum = s.minimum_rate;
+  const uint8_t premium = static_cast<uint8_t>(fetch_number(2, earnings_code::kPremium, codes));
+  if (premium == kTimeAndAHalf) {
+    minimum *= 1.5;
+  } else if (premium == kDoubleTime) {
+    minimum *= 2.0;
+  }
+  if (rate < minimum) {
+    e.paid_below_minimum += amount;
+    e.minimum_due += decimal * minimum;
+  }
+}
+
+void minimum_rate_pass() {
+  TaxReturnsState& s = state();
+  clear_minimum_rate_pass();
   const int16_t records = program_file(kEarningsRecords);
   const int16_t codes = program_file(kEarningsCodes);
   walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
              earnings_record::kNext, [&] {
-               const int32_t code = fetch_long(2, earnings_record::kCode, records);
-               read_record(code, codes);
-               if (fetch_letter(2, earnings_code::kMinimumRateTest, codes) == 'Y') {
-                 e.minimum_rate = true;
-               }
-               const double hours = fetch_number(2, earnings_record::hours(s.period), records);
-               if (hours == 0.0) return;
-               const double amount = fetch_number(2, earnings_record::amount(s.period), records);
-               const double decimal = decimal_hours(hours);
-               const double rate = decimal == 0.0 ? 0.0 : amount / decimal;
-               double minimum = s.minimum_rate;
-               const uint8_t premium =
-                   static_cast<uint8_t>(fetch_number(2, earnings_code::kPremium, codes));
-               if (premium == kTimeAndAHalf) {
-                 minimum *= 1.5;
-               } else if (premium == kDoubleTime) {
-                 minimum *= 2.0;
-               }
-               if (rate < minimum) {
-                 e.paid_below_minimum += amount;
-                 e.minimum_due += decimal * minimum;
-               }
+               read_record(fetch_long(2, earnings_record::kCode, records), codes);
+               minimum_rate_test(s.period);
              });
+}
+
+double shortfall_of(double supplementary, double paid_below_minimum, double minimum_due) {
+  if (supplementary == 0.0) return 0.0;
+  if (paid_below_minimum >= minimum_due) return 0.0;
+  double shortfall = minimum_due - paid_below_minimum;
+  if (supplementary < shortfall) shortfall = supplementary;
+  round_value(&shortfall, 2, 'N');
+  return shortfall;
 }
 
 void compute_shortfall() {
   TaxReturnsState& s = state();
   EmployeeValues& e = s.employee;
-  e.shortfall = 0.0;
-  if (e.supplementary == 0.0) return;
-  if (e.paid_below_minimum < e.minimum_due) {
-    double shortfall = e.minimum_due - e.paid_below_minimum;
-    if (e.supplementary < shortfall) shortfall = e.supplementary;
-    round_value(&shortfall, 2, 'N');
-    e.shortfall = shortfall;
-    s.totals.shortfall += shortfall;
-  }
+  e.shortfall = shortfall_of(e.supplementary, e.paid_below_minimum, e.minimum_due);
+  s.totals.shortfall += e.shortfall;
 }
 
 void run_report_type1() {

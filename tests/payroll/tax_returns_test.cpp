@@ -335,19 +335,4 @@ TEST(TaxReturnsTest, DialogGoesBackStepByStep) {
                 {6.2, 1.45, 1, 1000, 0, 1000, 62.00, 14.50, 76.50});
 }
 
-// The wage-base returns are not built yet: types 4 and 5 are refused at the
-// type screen with a line saying so, and nothing is printed.
-TEST(TaxReturnsTest, WageBaseTypesAreRefusedUntilBuilt) {
-  const std::string up = xterm_keys::kUp;
-  TaxReturnsFixture tax;
-  tax.set_defaults(2, 0, 0.0, "00");
-  std::string keys = "R\r1\r";  // the report list
-  keys += "4\r5\r" + up;        // both refused, then back to the list
-  keys += up + "Q\r";           // out of the list, and Quit
-  tax.terminal().type(keys);
-  EXPECT_EQ(tax.run(), tax.payroll().module_menu());
-  EXPECT_NE(tax.terminal().output().find("The wage-base returns (types 4 and 5) are not in this build."),
-            std::string::npos);
-}
-
 }  // namespace

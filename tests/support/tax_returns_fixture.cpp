@@ -60,7 +60,8 @@ DefinitionsDescription tax_definitions() {
   }
   for (DefinedField f : {DefinedField{1, 'T', 6, 'P', 2}, DefinedField{8, 'L', 4, 'X', 2},
                          DefinedField{10, 'L', 4, 'X', 2}, DefinedField{42, 'L', 4, 'X', 2},
-                         DefinedField{43, 'T', 1, 'X', 2}, dbl(92), dbl(99), dbl(106)}) {
+                         DefinedField{43, 'T', 1, 'X', 2}, dbl(89), dbl(92), dbl(96),
+                         dbl(99), dbl(103), dbl(106)}) {
     employee.push_back(f);
   }
   DefinedFile employees = data_file(1, 160, employee);
@@ -193,6 +194,97 @@ ReportField report_value(uint8_t section, uint8_t row, uint8_t column, uint16_t 
   return f;
 }
 
+// A number field of a report: value type 'D' with the given decimals.
+ReportField report_number(uint8_t section, uint8_t row, uint8_t column, uint16_t number,
+                          uint8_t width, uint8_t decimals) {
+  ReportField f = report_value(section, row, column, number, 'D', width);
+  f.decimals = decimals;
+  return f;
+}
+
+// The first heading line of every report: date, page, company code and
+// name (fields 1 to 4).
+void heading_line(std::vector<ReportRecord>& e, uint8_t section) {
+  e.push_back(report_field_record(report_value(section, 1, 1, 1, 'T', 8)));
+  e.push_back(report_text_record(section, 1, 12, "Page"));
+  e.push_back(report_field_record(report_number(section, 1, 17, 2, 4, 0)));
+  e.push_back(report_field_record(report_value(section, 1, 25, 3, 'T', 2)));
+  e.push_back(report_field_record(report_value(section, 1, 30, 4, 'T', 30)));
+}
+
+// The columns of the wage-base employee lines: field n at column 3 + 12 (n - 1).
+constexpr uint8_t wage_base_column(int n) { return static_cast<uint8_t>(3 + 12 * (n - 1)); }
+
+// The sections of the two wage-base returns (report types 4 and 5).
+//   7   heading of type 4, 2 lines: the heading line; period heading (5,
+//       text 16) at 1, "Wage limit" at 20, wage limit (6, D 12.2) at 31,
+//       payroll default 330 (7, text 20) at 45
+//   10  heading of type 5, 2 lines: the heading line; text of screen 5 (5,
+//       text 20) at 1, period heading (6, text 16) at 22, "Limit" at 40,
+//       wage limit (7, D 12.2) at 46, name of screen 5 (8, text 10) at 60
+//   8   column heading of both, 1 line: a title over each column below
+//   14  employee line of type 4, "W" at 1 and fields 1 to 6 and 8
+//   15  employee line of type 5, "V" at 1 and fields 1 to 8
+//       1 quantity (D 12.0), 2 wages, 3 supplementary amount, 4 shortfall,
+//       5 taxable wages, 6 excess wages, 7 deduction amount (type 5 only),
+//       8 exempt earnings (D 12.2), field n at column 3 + 12 (n - 1)
+//   9   totals of type 4, 13 lines: line n is "Nnn" at 1 and field n at 10
+//       (none on line 11)
+//   11  totals of type 5, 13 lines: line n is "Mnn" at 1 and field n at 10
+//       Type 4 (9): 1 employee count, 2 wages, 3 excess, 4 taxable total 1,
+//       5 tax 1, 6 tax 2, 7 combined tax, 8 rate 1, 9 rate 2, 10 taxable
+//       total 2, 12 exempt, 13 exempt + excess.
+//       Type 5 (11): as type 4 but 5 deduction total, 8 rate 2, 9 rate 1,
+//       11 tax 1.
+//       The count is D 14.0, the rates D 14.3, the amounts D 14.2.
+void wage_base_sections(std::vector<ReportRecord>& e) {
+  e.push_back(report_section_record(7, 'N', 2));
+  heading_line(e, 7);
+  e.push_back(report_field_record(report_value(7, 2, 1, 5, 'T', 16)));
+  e.push_back(report_text_record(7, 2, 20, "Wage limit"));
+  e.push_back(report_field_record(report_number(7, 2, 31, 6, 12, 2)));
+  e.push_back(report_field_record(report_value(7, 2, 45, 7, 'T', 20)));
+
+  e.push_back(report_section_record(10, 'N', 2));
+  heading_line(e, 10);
+  e.push_back(report_field_record(report_value(10, 2, 1, 5, 'T', 20)));
+  e.push_back(report_field_record(report_value(10, 2, 22, 6, 'T', 16)));
+  e.push_back(report_text_record(10, 2, 40, "Limit"));
+  e.push_back(report_field_record(report_number(10, 2, 46, 7, 12, 2)));
+  e.push_back(report_field_record(report_value(10, 2, 60, 8, 'T', 10)));
+
+  const char* const titles[] = {"Quantity", "Wages",  "Supplement", "Shortfall",
+                                "Taxable",  "Excess", "Deduction",  "Exempt"};
+  e.push_back(report_section_record(8, 'N', 1));
+  for (int n = 1; n <= 8; ++n) {
+    e.push_back(report_text_record(8, 1, wage_base_column(n), titles[n - 1]));
+  }
+
+  for (uint8_t section : {14, 15}) {
+    e.push_back(report_section_record(section, 'N', 1));
+    e.push_back(report_text_record(section, 1, 1, section == 14 ? "W" : "V"));
+    for (int n = 1; n <= 8; ++n) {
+      if (section == 14 && n == 7) continue;
+      e.push_back(report_field_record(report_number(section, 1, wage_base_column(n),
+                                                    static_cast<uint16_t>(n), 12,
+                                                    n == 1 ? 0 : 2)));
+    }
+  }
+
+  for (uint8_t section : {9, 11}) {
+    e.push_back(report_section_record(section, 'N', 13));
+    for (uint8_t n = 1; n <= 13; ++n) {
+      if (section == 9 && n == 11) continue;
+      char label[8];
+      std::snprintf(label, sizeof label, "%c%02d", section == 9 ? 'N' : 'M', n);
+      e.push_back(report_text_record(section, n, 1, label));
+      const bool rate = n == 8 || n == 9;  // rate 1 and rate 2 in both
+      const uint8_t decimals = n == 1 ? 0 : rate ? 3 : 2;
+      e.push_back(report_field_record(report_number(section, n, 10, n, 14, decimals)));
+    }
+  }
+}
+
 // Report 1 of program 25, the return of report type 1, 100 columns.
 //   1  heading: date, page, company code and name, period, default 330
 //   2  column heading      12  employee line: six amounts
@@ -253,12 +345,13 @@ ReportLayout tax_report() {
     e.push_back(report_field_record(
         report_value(13, 1, static_cast<uint8_t>(3 + 14 * (i - 1)), i, 'D', 14)));
   }
+  wage_base_sections(e);
   return r;
 }
 
 }  // namespace
 
-TaxReturnsFixture::TaxReturnsFixture() {
+TaxReturnsFixture::TaxReturnsFixture(int32_t capacity) : payroll_(capacity) {
   ModuleFixture& module = payroll_.module();
   module.description = tax_definitions();
   module.write();
@@ -398,7 +491,7 @@ int32_t TaxRecords::deduction(int32_t next, int32_t code, Periods amount) {
 
 int32_t TaxRecords::employee(const std::string& number, char status, int32_t first_earnings,
                              int32_t first_deduction, Periods supplementary,
-                             int32_t receivables_record) {
+                             int32_t receivables_record, Periods quantity) {
   clear_fields(kData, handle(1));
   put_text(1, 1, number);
   put_long(1, 8, first_deduction);
@@ -407,6 +500,7 @@ int32_t TaxRecords::employee(const std::string& number, char status, int32_t fir
   put_text(1, 43, std::string(1, status));
   for (int p = 1; p <= 3; ++p) {
     put_double(1, static_cast<uint16_t>(85 + 7 * p), supplementary.of(p));
+    put_double(1, static_cast<uint16_t>(82 + 7 * p), quantity.of(p));
   }
   return add(1);
 }

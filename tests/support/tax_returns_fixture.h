@@ -2,8 +2,9 @@
 // fixture with the files the program reads (employees and their key
 // index, earnings and deduction codes, the employees' earnings and
 // deduction records) defined with the fields it uses, a receivables
-// company "AR" with its file 9, the program's screens and its report 1,
-// and typed access to put records into the files.
+// company "AR" with its file 9, the program's screens and its report 1
+// (the sections of every report type), and typed access to put records
+// into the files.
 //
 //   TaxReturnsFixture tax;
 //   {
@@ -29,7 +30,8 @@ constexpr const char* kReceivablesCompany = "AR";
 
 class TaxReturnsFixture {
  public:
-  TaxReturnsFixture();
+  // capacity: records of each payroll data file.
+  explicit TaxReturnsFixture(int32_t capacity = 10);
   ~TaxReturnsFixture();
 
   PayrollFixture& payroll() { return payroll_; }
@@ -78,7 +80,7 @@ class TaxRecords {
   int32_t deduction(int32_t next, int32_t code, Periods amount);
   int32_t employee(const std::string& number, char status, int32_t first_earnings,
                    int32_t first_deduction, Periods supplementary = Periods(),
-                   int32_t receivables_record = 0);
+                   int32_t receivables_record = 0, Periods quantity = Periods());
   // A record of receivables file 9: receipts of the period and of the year.
   int32_t receivables(double period, double year);
 
