@@ -1,7 +1,9 @@
 // Start-up checks, the station set-up and the one orderly exit.
 #include "control/startup.h"
 
+#include <cstring>
 #include <span>
+#include <string>
 
 #include "system/format.h"
 #include "system/heap.h"
@@ -21,6 +23,7 @@ constexpr int kPlatformMajorVersion = 5;
 constexpr int kPlatformMinorVersion = 0;
 
 constexpr int kDirectoryTextSize = 80;  // up to 79 characters of the variable
+constexpr int16_t kStations = 32;       // terminal numbers 0 to 31
 constexpr int kProbeNameSize = kDirectoryTextSize + 16;
 
 int16_t terminal_number_for(int16_t os_type) {
@@ -30,7 +33,27 @@ int16_t terminal_number_for(int16_t os_type) {
   // first byte stands for the station.
   if (os_type == 9) number = machine_name_first_byte();
   if (const char* forced = env_value("TERMNO")) number = decimal_value(forced);
-  return static_cast<int16_t>(static_cast<int16_t>(number) % 32);
+  // The remainder of the division by 32 folds any number into the 32
+  // stations, 33 into 1; a negative number folds the same way, -1 into 31,
+  // as a negative station would name probe files and station records that
+  // are no station's.
+  int16_t folded = static_cast<int16_t>(static_cast<int16_t>(number) % kStations);
+  if (folded < 0) folded = static_cast<int16_t>(folded + kStations);
+  return folded;
+}
+
+// A directory named without its closing separator ("/data" for "/data/"):
+// file names are built by putting a name right after the directory, so the
+// separator is added to the variable itself, for every reader of it.
+void add_directory_separator(const char* name) {
+  const char* value = env_value(name);
+  if (value == nullptr) return;
+  const size_t length = std::strlen(value);
+  // Empty: the current directory.
+  if (length == 0 || value[length - 1] == '/') return;
+  std::string directory(value);
+  directory += '/';
+  set_env_value(name, directory.c_str());
 }
 
 }  // namespace
@@ -80,6 +103,7 @@ void check_system() {
 }
 
 void check_directory_variable(const char* name) {
+  add_directory_separator(name);
   const char* value = env_value(name);
   if (value == nullptr) return;  // files are looked for in the current directory
   char directory[kDirectoryTextSize];

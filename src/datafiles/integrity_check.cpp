@@ -56,7 +56,8 @@ void walk_node(TreeWalk& walk, int32_t number, int depth) {
   const bool root = depth == 1;
   const int half = header.max_keys / 2;
   if (n > header.max_keys) {
-    note(report, "node %ld holds %d keys, more than %d", number, n, header.max_keys);
+    // The count is an unsigned 16-bit word: a broken one reads as up to 65535.
+    note(report, "node %ld holds %u keys, more than %d", number, n, header.max_keys);
     n = header.max_keys;
   } else if (root && n < 1) {
     note(report, "root node %ld holds no key", number);

@@ -2,6 +2,7 @@
 // number, the justification of a text, a date typed short), the field's
 // check, the conversion into the value's form, and the store into the
 // file's record buffer or the program variable the field is bound to.
+#include <cstdint>
 #include <cstring>
 
 #include "datafiles/definitions.h"
@@ -59,6 +60,29 @@ bool whole_in_range(const char* text, const char* low, const char* high) {
   return whole == value && check_range(low, text, high) == 0;
 }
 
+// The largest number of that many digits, at most cap.
+int64_t largest_of(int digits, int64_t cap) {
+  int64_t n = 0;
+  for (int i = 0; i < digits && n <= cap; ++i) n = n * 10 + 9;
+  return n < cap ? n : cap;
+}
+
+// The limits of an 'I' or 'L' field as texts: what its width shows whole,
+// within the range of the type. The numbers formatter keeps only the first
+// digits of a number that has no room, so a wider value would be shown,
+// and passed on, cut. With the sign column the magnitude has width - 1
+// columns; without it the number has width columns, a minus sign one of
+// them.
+void integer_limits(const ScreenEntry& field, int64_t type_low, int64_t type_high, char* low,
+                    char* high, size_t capacity) {
+  const int width = field.bytes[screen_entry::kWidth];
+  const bool sign_column = (field.bytes[screen_entry::kDecimals] & kNoSignColumn) == 0;
+  const int64_t top = largest_of(sign_column ? width - 1 : width, type_high);
+  const int64_t bottom = -largest_of(width - 1, -type_low);
+  format_to_buffer(std::span<char>(low, capacity), "%ld", static_cast<int32_t>(bottom));
+  format_to_buffer(std::span<char>(high, capacity), "%ld", static_cast<int32_t>(top));
+}
+
 // The checks of the value type; the text may be rewritten (a padded text,
 // a full date).
 bool type_allows(const ScreenEntry& field, std::span<char> text) {
@@ -96,8 +120,18 @@ bool type_allows(const ScreenEntry& field, std::span<char> text) {
     }
     case 'F':
       return check_range("-214748.36", text.data(), "214748.36") == 0;
-    case 'I':
-      return whole_in_range(text.data(), "-32768", "32767");
+    case 'I': {
+      char low[16];
+      char high[16];
+      integer_limits(field, INT16_MIN, INT16_MAX, low, high, sizeof low);
+      return whole_in_range(text.data(), low, high);
+    }
+    case 'L': {
+      char low[16];
+      char high[16];
+      integer_limits(field, INT32_MIN, INT32_MAX, low, high, sizeof low);
+      return check_range(low, text.data(), high) == 0;
+    }
     case 'Y':
       return whole_in_range(text.data(), "0", "255");
     default:
@@ -195,10 +229,19 @@ int16_t store_into_variable(int16_t screen, const ScreenEntry& field, const uint
       break;
     case 'T': {
       // The field's own cell holds 7 characters and the terminator; a bound
-      // variable holds the field's width and the terminator.
+      // variable holds the field's width and the terminator. A text that
+      // does not fit the cell is refused rather than cut: only the spaces
+      // that pad it may be left out.
+      const auto* typed = reinterpret_cast<const char*>(value);
+      const size_t length = strnlen(typed, kFieldTextSize - 1);
       const size_t limit = capacity > 0 ? static_cast<size_t>(capacity - 1)
                                         : field.bytes[screen_entry::kWidth];
-      const size_t n = strnlen(reinterpret_cast<const char*>(value), limit);
+      const size_t n = length < limit ? length : limit;
+      if (capacity > 0) {
+        for (size_t i = n; i < length; ++i) {
+          if (typed[i] != ' ') return kNotValid;
+        }
+      }
       std::memcpy(target, value, n);
       target[n] = 0;
       break;

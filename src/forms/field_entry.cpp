@@ -80,6 +80,32 @@ int16_t check_current_value(int16_t screen) {
 
 int16_t not_valid() { return report_message(kSiteFieldEntry, kMessageNotValid, ""); }
 
+// The widest field the formatter can write into the field-text buffer.
+constexpr uint8_t kWholeWidth = kFieldTextSize - 1;
+
+// The text the editor works on for a field of width characters: the
+// start of text, as edit_line cuts it.
+void cut_as_edited(const char* text, int16_t width, char* out) {
+  const int room = width < 0 ? 0 : width < kEditTextLimit ? width : kEditTextLimit;
+  size_t n = strnlen(text, kFieldTextSize - 1);
+  if (n > static_cast<size_t>(room)) n = static_cast<size_t>(room);
+  std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+// Whether the text the operator is given to edit is the whole value: the
+// field formatted without a width to cut it must read the same. A number
+// with more digits than its width has room for keeps only its first
+// digits, and an amount or a text wider than its field is cut by the
+// editor; storing such a text back would change the value.
+bool edits_whole_value(const ScreenEntry& field, const char* edited) {
+  ScreenEntry wide = field;
+  wide.bytes[screen_entry::kWidth] = kWholeWidth;
+  char whole[kFieldTextSize];
+  field_value_text(&wide, whole);
+  return std::strcmp(whole, edited) == 0;
+}
+
 // One call of enter_fields.
 struct Entry {
   int16_t screen = 0;
@@ -162,6 +188,9 @@ Step enter_current(const Entry& e, int16_t* position, int16_t* result) {
   std::memcpy(work, start, sizeof work);
 
   const int16_t width = field->bytes[screen_entry::kWidth];
+  char edited[kFieldTextSize];
+  cut_as_edited(start, width, edited);
+  const bool whole = edits_whole_value(*field, edited);
   char probe[kFieldTextSize];
   std::memcpy(probe, work, sizeof probe);
   const bool look_up = select_window(field, probe, kProbe) == 0;
@@ -182,6 +211,21 @@ Step enter_current(const Entry& e, int16_t* position, int16_t* result) {
     // The key taken goes into the field's text for editing; the text it
     // started with stays, so that the key counts as typed.
     edit_row = row;
+  }
+
+  if (!whole && (std::strcmp(work, start) == 0 || std::strcmp(work, edited) == 0)) {
+    // Not typed in, and the field shows only part of its value: leaving it
+    // stores nothing, whichever key leaves it, so the value stays whole and
+    // the operator is never held in the field by a cut text that fails its
+    // limits.
+    display_field(field, row, column);
+    if (key == kEditBack) return move_back(e, position, result);
+    if (check_current_value(e.screen) != 0) {
+      *position = 0;
+      not_valid();
+      return Step::Enter;
+    }
+    return Step::MoveOn;
   }
 
   if (key == kEditUnchanged && !(std::strcmp(work, start) == 0 && is_blank(work))) key = 0;

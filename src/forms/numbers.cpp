@@ -14,6 +14,9 @@ namespace {
 constexpr int kRoundTextSize = 320;
 // The text carries 6 decimals; rounding to 6 or more changes nothing.
 constexpr int kTextDecimals = 6;
+// From 2^53 on every double is a whole number: there is nothing to round,
+// and from about 10^247 on the text would not even hold all its digits.
+constexpr double kWholeNumbersFrom = 9007199254740992.0;
 
 }  // namespace
 
@@ -21,6 +24,7 @@ int16_t round_value(double* value, int16_t decimals, char mode) {
   // Infinities and NaNs have no digits to round; reading "inf" back as a
   // number would turn it into 0.
   if (!std::isfinite(*value)) return 0;
+  if (std::fabs(*value) >= kWholeNumbersFrom) return 0;
   const int kept = decimals & 0x0F;
   const int carry_digit = mode == 'N' ? 5 : mode == 'U' ? 9 : 0;
 

@@ -24,7 +24,8 @@ constexpr uint8_t kNoSignColumn = 0x80;
 // with "%30.6lf". Mode 'N' rounds half away from zero, 'U' away from zero
 // whenever the first dropped digit is not 0, any other mode truncates toward
 // zero. More than 6 decimals leave the value as its 6-decimal text reads; a
-// value that is not finite is left alone. Returns 0.
+// value that is not finite, or of 2^53 and more (a whole number already),
+// is left alone. Returns 0.
 int16_t round_value(double* value, int16_t decimals, char mode);
 
 // Writes value into buffer: width - 1 columns for the number and a trailing

@@ -304,8 +304,6 @@ void add_change(Mode mode) {
       state = 1;
       continue;
     }
-    // A freed record may come straight back as the new one.
-    if (added == g_state.changed) g_state.changed = 0;
     write_employee(first, last);
     place_list(added);
     g_state.changed = 0;

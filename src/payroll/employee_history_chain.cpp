@@ -173,8 +173,15 @@ void place_list(int32_t record) {
     show_next_page();
     return;
   }
-  const int32_t day = entry_date(record);
-  const int32_t previous = entry_previous(record);
+  // The entry just stored is read as it now stands; the lines of the page
+  // as they were shown. A Change may have been given back the very record
+  // it took out of the chain, so one number can name both.
+  int32_t day = 0;
+  int32_t previous = 0;
+  if (read_history(record) == 0) {
+    day = fetch_long(history_field::kDate, history());
+    previous = fetch_long(history_field::kPrevious, history());
+  }
   bool from_record = day < entry_date(state.page[0]);
   if (!from_record && *slot8 != 0) from_record = day >= entry_date(*slot8);
   *slot8 = from_record ? previous : entry_previous(state.page[0]);

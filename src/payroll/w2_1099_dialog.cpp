@@ -311,7 +311,11 @@ bool form_dialog() {
         break;
       case 13: {
         const int16_t repeat = s.across > 0 ? s.across : 1;
-        if (alignment_check(s.form, repeat, s.form_lines) == kBack) {
+        // 0: the forms are aligned. Backing out, and a printer that would
+        // not open again after a pattern (shown there), go back to the
+        // choice of output: printing on would mark forms as printed that
+        // never reached the printer.
+        if (alignment_check(s.form, repeat, s.form_lines) != 0) {
           release_report_formats();
           step = 12;
           break;

@@ -1,5 +1,6 @@
 #include "reports/form_alignment.h"
 
+#include <cstdint>
 #include <span>
 
 #include "datafiles/record_wait.h"
@@ -60,11 +61,13 @@ int16_t reopen_printer() {
 
 }  // namespace
 
-int16_t alignment_check(int16_t section, int16_t repeat, int16_t count) {
+int16_t alignment_check(int16_t section, int16_t repeat, int16_t count, int16_t* patterns) {
+  int16_t printed = 0;
+  if (patterns == nullptr) patterns = &printed;
+  *patterns = 0;
   const char destination = output_destination();
   if (destination == kDestinationScreen || destination == kDestinationFile) return 0;
 
-  int16_t patterns = 0;
   for (;;) {
     finish_report();
     switch (ask_alignment()) {
@@ -73,7 +76,7 @@ int16_t alignment_check(int16_t section, int16_t repeat, int16_t count) {
         return kEditBack;
       case Answer::Correct:
         begin_output();
-        return patterns;
+        return 0;
       case Answer::Again:
         break;
     }
@@ -81,7 +84,7 @@ int16_t alignment_check(int16_t section, int16_t repeat, int16_t count) {
     for (int16_t line = 1; line <= count; ++line) {
       for (int16_t copy = 0; copy < repeat; ++copy) print_section(section, line, kSectionPattern);
     }
-    ++patterns;
+    if (*patterns < INT16_MAX) ++*patterns;
     if (destination == kDestinationAux) continue;
     const int16_t reopened = reopen_printer();
     if (reopened != 0) return reopened;

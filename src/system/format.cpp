@@ -332,12 +332,11 @@ int format_text(FormatSink sink, void* context, const char* format, FormatArgs a
     }
     if (*f == '*') {
       ++f;
-      // A negative width left-justifies, as in C.
+      // A negative width gives no padding at all (it does not turn into a
+      // left-justified one): the pad is width minus the length, never less
+      // than nothing.
       width = reader.int16();
-      if (width < 0) {
-        left = true;
-        width = -width;
-      }
+      if (width < 0) width = 0;
     } else {
       width = read_number(f);
     }

@@ -104,6 +104,15 @@ void set_device(const char* pattern, int number) {
   format_to_buffer(std::span<char>(g_printer.device), pattern, number);
 }
 
+// The error numbers of a write that found no room: the disk (or the
+// user's quota on it) is full, or the file may grow no larger.
+bool no_room(int error) {
+#ifdef EDQUOT
+  if (error == EDQUOT) return true;
+#endif
+  return error == ENOSPC || error == EFBIG;
+}
+
 }  // namespace
 
 PrinterState& printer_state() { return g_printer; }
@@ -118,22 +127,26 @@ int16_t printer_write(const void* buffer, size_t length) {
   sigprocmask(SIG_BLOCK, &pipe_signal, &previous);
   const auto* bytes = static_cast<const char*>(buffer);
   size_t done = 0;
-  bool broken = false;
+  int error = 0;
   while (done < length) {
     const ssize_t n = ::write(g_printer.fd, bytes + done, length - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      broken = errno == EPIPE;
+      error = errno;
       break;
     }
     done += static_cast<size_t>(n);
   }
-  if (broken) {
+  if (error == EPIPE) {
     const struct timespec no_wait = {0, 0};
     sigtimedwait(&pipe_signal, nullptr, &no_wait);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return done == length ? status::kOk : status::kShortTransfer;
+  if (done == length) return status::kOk;
+  // A printer file on a full disk says so, as a file write does; any other
+  // printer that stopped taking bytes (a command that ended, a device that
+  // failed) took fewer than it was given.
+  return no_room(error) ? status::kDiskFull : status::kShortTransfer;
 }
 
 int16_t sys_open_printer(int16_t number) {
@@ -157,6 +170,15 @@ int16_t sys_open_printer(int16_t number) {
       if (!open_destination(n)) return status::kInvalidPath;
       break;
     case 6:
+      if (number == 0) {
+        // The standard printer: the printer handle as the station has it,
+        // without starting a print capture. Its output goes where
+        // QXPRINTER0 says; with nothing there, printing to it fails.
+        set_device("PRN", 0);
+        g_printer.index = -1;
+        open_destination(0);
+        break;
+      }
       // The network shell's print capture has three queues.
       if (number > 3) return status::kInvalidPath;
       set_device("PRN", 0);
@@ -187,13 +209,25 @@ int16_t sys_close_printer() {
   return status::kOk;
 }
 
+namespace {
+
+// The printer open, the output handed to it: 0, or why it did not all go.
+int16_t print_to_open_printer(const void* buffer, uint16_t length) {
+  // The standard printer of the network shell is open with nothing behind
+  // it when QXPRINTER0 is not set: no printer can take the output.
+  if (g_printer.fd < 0) return status::kNoPrinter;
+  return printer_write(buffer, length);
+}
+
+}  // namespace
+
 int16_t sys_print(const void* buffer, uint16_t length) {
   ensure_system_checked();
   if (g_printer.handle == -1) {
     if (sys_open_printer(0) != status::kOk) return status::kNoPrinter;
-    const int16_t result = printer_write(buffer, length);
+    const int16_t result = print_to_open_printer(buffer, length);
     sys_close_printer();
     return result;
   }
-  return printer_write(buffer, length);
+  return print_to_open_printer(buffer, length);
 }

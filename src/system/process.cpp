@@ -10,6 +10,8 @@ extern char** environ;
 
 const char* env_value(const char* name) { return std::getenv(name); }
 
+bool set_env_value(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
+
 int32_t decimal_value(const char* text) {
   if (text == nullptr) return 0;
   const char* p = text;

@@ -8,6 +8,10 @@
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* env_value(const char* name);
+// Sets an environment variable for this process and the executables it is
+// replaced by; false when it could not be set. Values env_value gave out
+// before may no longer be valid afterwards.
+bool set_env_value(const char* name, const char* value);
 
 // Reads a decimal integer the way the run-time library's atoi does:
 // leading blanks, an optional sign, then digits; no digits give 0.

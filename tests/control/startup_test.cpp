@@ -57,15 +57,16 @@ TEST_F(StartupTest, TerminalNumberFromTermno) {
     const char* termno;
     int16_t number;
   };
-  const Case cases[] = {{nullptr, 0}, {"12", 12}, {"37", 5}, {"33", 1},
-                        {"abc", 0},   {"7x", 7},  {"-33", -1}};
+  // Terminal numbers are 0 to 31: a negative number folds into them too.
+  const Case cases[] = {{nullptr, 0}, {"12", 12}, {"37", 5},  {"33", 1},   {"abc", 0},
+                        {"7x", 7},    {"-1", 31}, {"-33", 31}, {"-32", 0}, {"-65", 31}};
   for (const Case& c : cases) {
     EXPECT_EQ(terminal_number_with(c.termno), c.number) << (c.termno ? c.termno : "unset");
   }
   // Once set up, the number stays until the station is released.
   setenv("TERMNO", "9", 1);
-  EXPECT_EQ(setup_station(), -1);
-  EXPECT_EQ(sys_terminal_number(), -1);
+  EXPECT_EQ(setup_station(), 31);
+  EXPECT_EQ(sys_terminal_number(), 31);
 }
 
 TEST_F(StartupTest, OsTypeAndPrinterLimit) {
@@ -111,6 +112,27 @@ TEST_F(StartupTest, DirectoryVariables) {
   setenv("AUSER", (dir.path() + "missing/").c_str(), 1);
   EXPECT_EXIT(check_directory_variable("AUSER"), ::testing::ExitedWithCode(0), "");
   unsetenv("AUSER");
+}
+
+// A directory given without its closing "/" is taken as the directory: the
+// separator is added to the variable, so that every file name built from
+// it lands inside.
+TEST_F(StartupTest, DirectoryVariablesWithoutTheSeparator) {
+  TempDir dir;
+  const std::string bare = dir.path().substr(0, dir.path().size() - 1);
+  for (const char* name : {"AUSER", "APROGS", "AFILES"}) {
+    SCOPED_TRACE(name);
+    setenv(name, bare.c_str(), 1);
+    check_directory_variable(name);
+    EXPECT_STREQ(env_value(name), dir.path().c_str());
+    setenv(name, (dir.path() + "missing").c_str(), 1);
+    EXPECT_EXIT(check_directory_variable(name), ::testing::ExitedWithCode(0), "");
+    // Set but empty: the current directory, as it was.
+    setenv(name, "", 1);
+    check_directory_variable(name);
+    EXPECT_STREQ(env_value(name), "");
+    unsetenv(name);
+  }
 }
 
 TEST_F(StartupTest, ReleaseStationFreesWindowBuffersAndForgetsDirectScreens) {

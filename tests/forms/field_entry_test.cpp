@@ -142,6 +142,10 @@ ScreenField with_mode(ScreenField f, char mode) {
 //   9  a checked field between two others
 //  10  a skipped field only
 //  11  a field with a select window over file 1 by its primary key
+//  12  whole numbers narrower than their type: 'I' and 'L' of width 4 with a
+//      sign column, an 'I' of width 4 without one, an 'L' of width 12, an
+//      'I' of width 7
+//  13  an amount of width 6 with two decimals between two numbers
 ScreenProgram program_22() {
   ScreenProgram p;
   p.number = 22;
@@ -271,6 +275,21 @@ ScreenProgram program_22() {
   select.at(17) = 1;  // data file
   select.at(18) = 2;  // its primary index
   r.push_back(select);
+
+  r.push_back(screen_header_record(12, 2, 0, 20, 79));
+  ScreenField narrow[] = {
+      field_at(12, 3, 1, 'I', 4), field_at(12, 4, 2, 'I', 4), field_at(12, 5, 3, 'L', 4),
+      field_at(12, 6, 4, 'L', 12), field_at(12, 7, 5, 'I', 7),
+  };
+  narrow[1].decimals = 0x80;  // no sign column
+  for (const ScreenField& f : narrow) r.push_back(field_record(f));
+
+  r.push_back(screen_header_record(13, 2, 0, 20, 79));
+  r.push_back(field_record(field_at(13, 3, 1, 'I', 4)));
+  ScreenField amount6 = field_at(13, 4, 2, 'D', 6);
+  amount6.decimals = 2;
+  r.push_back(field_record(amount6));
+  r.push_back(field_record(field_at(13, 5, 3, 'I', 4)));
   return p;
 }
 
@@ -710,8 +729,10 @@ TEST_F(FieldEntryTest, TypeLimitsAndConversions) {
       {5, "214748.37", -1, nullptr},
       {6, "123456", 0, "123456"},  {6, "-70000", 0, "-70000"},  {6, "abc", -1, nullptr},
       {7, "ab", 0, "    ab"},      {8, "ab", 0, "ab    "},
-      // The field's own cell keeps 7 characters and the terminator.
-      {9, "ABCDEFGHIJ", 0, "ABCDEFG"},
+      // The field's own cell keeps 7 characters and the terminator: a
+      // longer text is refused rather than cut.
+      {9, "ABCDEFG", 0, "ABCDEFG"}, {9, "ABCDEFGHIJ", -1, nullptr},
+      {9, "ABCDEFG   ", 0, "ABCDEFG"},
       // Width 6, two decimals, no sign column: -999.99 to 999.99.
       {10, "999.99", 0, "999.9900"}, {10, "-999.99", 0, "-999.9900"}, {10, "1000", -1, nullptr},
       // A 'C' value goes only into a file, never into a variable.
@@ -731,6 +752,136 @@ TEST_F(FieldEntryTest, TypeLimitsAndConversions) {
   char text[kFieldTextSize] = "Jones";
   EXPECT_EQ(accept_field(8, text), 0);
   EXPECT_EQ(file_text(2), "Jones     ");
+}
+
+// A whole number is held to what the field's width shows whole, within
+// the range of its type.
+TEST_F(FieldEntryTest, WholeNumbersMustFitTheirWidth) {
+  int16_t signed4 = 0;
+  int16_t unsigned4 = 0;
+  int32_t long4 = 0;
+  int32_t long12 = 0;
+  int16_t int7 = 0;
+  bind(12, 1, &signed4);
+  bind(12, 2, &unsigned4);
+  bind(12, 3, &long4);
+  bind(12, 4, &long12);
+  bind(12, 5, &int7);
+  auto stored = [&](uint16_t var) -> int32_t {
+    switch (var) {
+      case 1: return signed4;
+      case 2: return unsigned4;
+      case 3: return long4;
+      case 4: return long12;
+      default: return int7;
+    }
+  };
+  struct Case {
+    uint16_t var;
+    const char* text;
+    int16_t result;
+    int32_t value;  // stored, when accepted
+  };
+  const Case cases[] = {
+      // Width 4 with a sign column: three digits.
+      {1, "999", 0, 999}, {1, "-999", 0, -999}, {1, "999-", 0, -999},
+      {1, "1234", -1, 0}, {1, "-1000", -1, 0}, {1, "-32768", -1, 0},
+      // Width 4 without one: four digits, or a minus and three.
+      {2, "9999", 0, 9999}, {2, "-999", 0, -999}, {2, "10000", -1, 0}, {2, "-1000", -1, 0},
+      // 'L' alike.
+      {3, "999", 0, 999}, {3, "1234", -1, 0}, {3, "-1000", -1, 0},
+      // Eleven digits' room: the 32-bit range bounds it.
+      {4, "2147483647", 0, 2147483647}, {4, "-2147483648", 0, INT32_MIN},
+      {4, "2147483648", -1, 0}, {4, "3000000000", -1, 0}, {4, "-2147483649", -1, 0},
+      // Six digits' room: the 16-bit range bounds it.
+      {5, "32767", 0, 32767}, {5, "-32768", 0, -32768}, {5, "32768", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.var) + " " + c.text);
+    field_entry_state().current = field(12, c.var);
+    const int32_t before = stored(c.var);
+    char text[kFieldTextSize] = {};
+    std::strcpy(text, c.text);
+    EXPECT_EQ(accept_field(12, text), c.result);
+    EXPECT_EQ(stored(c.var), c.result == 0 ? c.value : before);
+  }
+
+  // Typed in, a number too wide is refused with message 62 and the field
+  // asked again.
+  signed4 = 5;
+  type(std::string("1234") + kEnter + "12" + kEnter + kEnter + kEnter + kEnter + kEnter);
+  int16_t position = 0;
+  EXPECT_EQ(enter_fields(12, 0, &position), 0);
+  EXPECT_EQ(signed4, 12);
+  EXPECT_EQ(not_valid_shown(), 1);
+  EXPECT_EQ(keys_left(), 0u);
+}
+
+// A value that its field shows only in part (a number with more digits than
+// the width has room for) stays as it is when the operator passes through
+// the field without typing.
+TEST_F(FieldEntryTest, PassingThroughAFieldKeepsWhatItHolds) {
+  struct Case {
+    const char* name;
+    int16_t signed4;
+    int32_t long4;
+    std::string keys;
+  };
+  const std::string down = kDown;
+  const std::string enter = kEnter;
+  const Case cases[] = {
+      {"Down through", 1234, 12345, down + down + down + down + down},
+      {"Enter through", -32768, -12345, enter + enter + enter + enter + enter},
+      {"Down, back with Up, Down again", 1234, 12345,
+       down + down + kUp + kUp + down + down + down + down + down},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t signed4 = c.signed4;
+    int16_t unsigned4 = 0;
+    int32_t long4 = c.long4;
+    int32_t long12 = 0;
+    int16_t int7 = 0;
+    bind(12, 1, &signed4);
+    bind(12, 2, &unsigned4);
+    bind(12, 3, &long4);
+    bind(12, 4, &long12);
+    bind(12, 5, &int7);
+    type(c.keys);
+    int16_t position = 0;
+    EXPECT_EQ(enter_fields(12, 0, &position), 0);
+    EXPECT_EQ(signed4, c.signed4);
+    EXPECT_EQ(long4, c.long4);
+    EXPECT_EQ(not_valid_shown(), 0);
+    EXPECT_EQ(keys_left(), 0u);
+  }
+}
+
+// An amount wider than its field (4444.00 in a width of 6) is unchanged
+// while the operator does not type in it: Up, Down and Enter all leave it.
+TEST_F(FieldEntryTest, AnAmountWiderThanItsFieldCanBeLeft) {
+  int16_t before = 1;
+  double amount = 4444.0;
+  int16_t after = 3;
+  bind(13, 1, &before);
+  bind(13, 2, &amount);
+  bind(13, 3, &after);
+  // Down from the amount, Up back to it, Up to the first field, Enter to
+  // the amount again, Enter on, Enter out.
+  type(std::string(kEnter) + kDown + kUp + kUp + kEnter + kEnter + kEnter);
+  int16_t position = 0;
+  EXPECT_EQ(enter_fields(13, 0, &position), 0);
+  EXPECT_EQ(amount, 4444.0);
+  EXPECT_EQ(not_valid_shown(), 0);
+  EXPECT_EQ(keys_left(), 0u);
+
+  // A value typed there is checked against the width as always.
+  type(std::string(kEnter) + "4444" + kEnter + "44.5" + kEnter + kEnter);
+  position = 0;
+  EXPECT_EQ(enter_fields(13, 0, &position), 0);
+  EXPECT_EQ(amount, 44.5);
+  EXPECT_EQ(not_valid_shown(), 1);
+  EXPECT_EQ(keys_left(), 0u);
 }
 
 // check_field on the current field by its check entry; a key check

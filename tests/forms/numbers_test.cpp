@@ -60,6 +60,21 @@ TEST(RoundValue, ZeroHasNoSign) {
   EXPECT_FALSE(std::signbit(v));
 }
 
+// Far beyond the amounts of any book, and beyond the 255 characters of the
+// rounding text: the value is a whole number already and stays as it is.
+TEST(RoundValue, LeavesHugeValuesAlone) {
+  for (const double start : {1e254, 1e300, -1e300, 1.7976931348623157e308, 9007199254740993e10}) {
+    SCOPED_TRACE(start);
+    for (const char mode : {'N', 'U', 'T'}) {
+      for (const int16_t decimals : {int16_t{0}, int16_t{2}, int16_t{9}}) {
+        double v = start;
+        EXPECT_EQ(round_value(&v, decimals, mode), 0);
+        EXPECT_EQ(v, start) << mode << " " << decimals;
+      }
+    }
+  }
+}
+
 TEST(RoundValue, LeavesInfinityAlone) {
   double v = INFINITY;
   round_value(&v, 2, 'N');

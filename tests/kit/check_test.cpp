@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <unistd.h>
 
 #include "kit_check.h"
+#include "kit_file_layout.h"
 #include "kit_test_files.h"
 #include "temp_dir.h"
 
@@ -115,6 +117,14 @@ TEST_F(CheckTest, PlantedFaultsAreFound) {
          file.write(header.capacity, node);
        },
        "is neither reachable nor free"},
+      {"a count of 0xFFFF", true,
+       [](RawFile& file) {
+         const int32_t leaf = leftmost_leaf(file);
+         std::vector<uint8_t> node = file.read(leaf);
+         put_be16(node.data() + index_node::kCount, 0xFFFF);
+         file.write(leaf, node);
+       },
+       "holds 65535 keys, more than 4"},
       {"the damage mark", true,
        [](RawFile& file) {
          std::vector<uint8_t> record0 = file.read(0);
@@ -153,6 +163,47 @@ TEST_F(CheckTest, LengthAndKindFromTheOptions) {
   run = run_command(kit_check_command, {index_path(), "--node-length", "40"});
   EXPECT_EQ(run.exit_code, kKitExitFault) << run.out;
   EXPECT_NE(run.out.find("header does not fit the nodes"), std::string::npos) << run.out;
+}
+
+// A key index cut short: its header still reads as an index, and the
+// nodes the header counts on are missing, whatever length the file's size
+// would suggest.
+TEST_F(CheckTest, TruncatedIndexIsCheckedAsAnIndex) {
+  const uint16_t node_length = write_number_index(index_path(), twenty_values(), kMaxKeys);
+  const int64_t whole = kit_file_size(index_path());
+  ASSERT_EQ(whole, 65 * node_length);
+  // Half the nodes: the size would be 65 records of 27 bytes; a few bytes
+  // less: no equal records at all.
+  for (const int64_t size : {whole / 2, whole / 2 - 5}) {
+    SCOPED_TRACE(size);
+    std::remove(index_path().c_str());
+    write_number_index(index_path(), twenty_values(), kMaxKeys);
+    ASSERT_EQ(truncate(index_path().c_str(), size), 0);
+    const CommandRun run = run_command(kit_check_command, {index_path()});
+    EXPECT_EQ(run.exit_code, kKitExitFault) << run.out << run.err;
+    EXPECT_NE(run.out.find("QXPR0102.DAT: key index, node length 54"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("missing from the file"), std::string::npos) << run.out;
+    // As with the node length given.
+    const CommandRun given =
+        run_command(kit_check_command, {index_path(), "--node-length", std::to_string(node_length)});
+    EXPECT_EQ(given.out, run.out);
+  }
+}
+
+// The system opens file names in capitals; a name given in small letters
+// is not quietly taken for a missing file.
+TEST_F(CheckTest, ANameInSmallLettersIsExplained) {
+  write_data_file(data_path());
+  const std::string small = dir_.file("qxpr0101.dat");
+  ASSERT_EQ(std::rename(data_path().c_str(), small.c_str()), 0);
+  const CommandRun run = run_command(kit_check_command, {small});
+  EXPECT_EQ(run.exit_code, kKitExitUsage);
+  EXPECT_NE(run.out.find("capitals"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("QXPR0101.DAT"), std::string::npos) << run.out;
+  // A name in capitals that is not there is just not found.
+  const CommandRun none = run_command(kit_check_command, {dir_.file("QXPR0199.DAT")});
+  EXPECT_NE(none.out.find("file not found"), std::string::npos) << none.out;
+  EXPECT_EQ(none.out.find("capitals"), std::string::npos) << none.out;
 }
 
 TEST_F(CheckTest, UnreadableFilesAndUsage) {

@@ -77,6 +77,44 @@ TEST(EmployeeHistory, ChangeMovesEntryToItsNewDate) {
   EXPECT_EQ(fx.history_records_in_use(), 2);
 }
 
+// The record freed by taking line 1 out comes straight back for the
+// changed entry: the page then shows the chain as it now stands.
+TEST(EmployeeHistory, ChangeOfLineOneShowsTheWholeChainAgain) {
+  struct Case {
+    const char* name;
+    std::string date;
+    std::string text;
+    std::vector<std::string> page;
+  };
+  const std::vector<Case> cases = {
+      {"moved to the end", "01/09/95", "A2", {"B", "C", "A2"}},
+      {"moved between", "01/04/95", "A2", {"B", "A2", "C"}},
+      {"description only", "01/01/95", "A2", {"A2", "B", "C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmployeeHistoryFixture fx;
+    const int32_t employee = fx.add_employee("E100", "Baker, Ann");
+    fx.vt().type(add_keys("E1", {{"01/01/95", "A"}, {"01/03/95", "B"}, {"01/05/95", "C"}}) +
+                 "C\r" + "E1\r" + "1\r" + c.date + "\r" + c.text + "\r" + "Y\r");
+    fx.vt().screenshot();
+    fx.vt().type(kEsc + kEsc + "Q\r");
+    EXPECT_EQ(fx.run(), fx.module_menu());
+    std::string broken;
+    const auto entries = fx.chain(employee, &broken);
+    EXPECT_EQ(broken, "");
+    ASSERT_EQ(descriptions(entries), c.page);
+    // The changed entry took the record that line 1 had.
+    EXPECT_EQ(fx.history_records_in_use(), 3);
+    ASSERT_EQ(fx.vt().shots(), 1u);
+    for (size_t i = 0; i < c.page.size(); ++i) {
+      EXPECT_EQ(fx.vt().shot(0, static_cast<int>(6 + i)).substr(12, c.page[i].size()), c.page[i])
+          << "line " << i + 1;
+    }
+    EXPECT_EQ(fx.vt().shot(0, 9).substr(12, 2), "  ");
+  }
+}
+
 TEST(EmployeeHistory, DeleteRelinksNeighbours) {
   struct Case {
     const char* name;
@@ -182,9 +220,10 @@ TEST(EmployeeHistory, PrintListsEntriesInRange) {
   fx.add_employee("E300", "Dunn, Cy");
   const std::string out = fx.payroll.directory() + "hist.txt";
   const std::string written = fx.payroll.directory() + "HIST.TXT";
-  // Entries for E100 and E300 (one of them after 12/31/99); E200 has none.
+  // Entries for E100 and E300 (one of them on the last day of the range,
+  // one the day after it); E200 has none.
   fx.vt().type(add_keys("E1", {{"01/02/95", "Hired"}, {"06/01/95", "Raise"}}) +
-               add_keys("E3", {{"03/03/96", "Moved"}, {"01/05.00", "Late"}}) +
+               add_keys("E3", {{"03/03/96", "Moved"}, {"12/31/99", "Edge"}, {"01.01.00", "Late"}}) +
                "P\r1\r" + "\r" + "\r\r01/01/90\r\r" + "\r\r" + "F\r" + out + "\r" + "Q\r");
   EXPECT_EQ(fx.run(), fx.module_menu());
   std::ifstream in(written);
@@ -201,8 +240,9 @@ TEST(EmployeeHistory, PrintListsEntriesInRange) {
   EXPECT_NE(lines[2].find("Hired"), std::string::npos);
   EXPECT_NE(lines[3].find("Raise"), std::string::npos);
   EXPECT_EQ(lines[4].substr(0, 4), "E300");
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_NE(lines[5].find("Moved"), std::string::npos);
+  EXPECT_NE(lines[6].find("Edge"), std::string::npos);
 }
 
 TEST(EmployeeHistory, EmployeeHeldByAnotherStationIsRefused) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,31 @@ TEST(W2Forms, BackingOutOfTheDialog) {
     w2.run();
     EXPECT_EQ(form_lines(w2.printed()).size(), c.forms);
     EXPECT_EQ(w2.printed_mark(record), c.forms > 0 ? "Y" : " ");
+  }
+}
+
+// The number of alignment patterns is no status: after 9 or 45 patterns
+// (a message number, the back-out code) a Y prints the forms.
+TEST(W2Forms, AnyNumberOfAlignmentPatternsThenTheForms) {
+  for (const int patterns : {9, 45}) {
+    SCOPED_TRACE(patterns);
+    W2Fixture w2;
+    w2.set_defaults("", "");
+    w2.add_earnings_code({' ', {}, 0, 0, 0});
+    const int32_t record = w2.add_employee({"E1", "ACTIVE,AL", 'A', {{1, 100.0}}, {}});
+    std::string keys = run_keys("W", "\r\r\r\r");
+    keys.resize(keys.size() - 2);  // the alignment answer
+    for (int i = 0; i < patterns; ++i) keys += "N\r";
+    w2.vt().type(keys + "Y\rQ\r");
+    w2.run();
+    const std::vector<std::string> lines = w2.printed();
+    const auto is_pattern = [](const std::string& l) { return field(l, 1, 25) == std::string(25, 'X'); };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), is_pattern), patterns);
+    // The form and the grand total, after the patterns' lines.
+    const std::vector<std::string> first = form_lines(lines);
+    EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const std::string& l) { return l[0] != 'X'; }),
+              2);
+    EXPECT_EQ(w2.printed_mark(record), "Y");
   }
 }
 

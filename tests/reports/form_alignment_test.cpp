@@ -123,8 +123,11 @@ TEST_F(FormAlignmentTest, PatternsOnThePrinterUntilYes) {
   };
   const Case cases[] = {
       {"right at once", "Y\r", 0, 0, false, false},
-      {"two patterns", "N\rn\ry\r", 2, 2, false, false},
-      {"Enter keeps the answer N", "\r\rY\r", 2, 2, false, false},
+      {"two patterns", "N\rn\ry\r", 0, 2, false, false},
+      {"Enter keeps the answer N", "\r\rY\r", 0, 2, false, false},
+      // As many patterns as a message number or the back-out code: the
+      // count is no code.
+      {"nine patterns", "N\rN\rN\rN\rN\rN\rN\rN\rN\rY\r", 0, 9, false, false},
       {"another answer is asked again", "Z\rY\r", 0, 0, true, false},
       {"help", "\x1bOP\rY\r", 0, 0, false, true},
   };
@@ -136,7 +139,9 @@ TEST_F(FormAlignmentTest, PatternsOnThePrinterUntilYes) {
     to_printer();
     terminal_.type(c.keys);
 
-    EXPECT_EQ(alignment_check(1, 2, 2), c.result);
+    int16_t patterns = -1;
+    EXPECT_EQ(alignment_check(1, 2, 2, &patterns), c.result);
+    EXPECT_EQ(patterns, c.patterns);
     EXPECT_EQ(terminal_.keys_left(), 0u);
     EXPECT_NE(terminal_.output().find("Alignment Correct   (Y/N)"), std::string::npos);
     EXPECT_EQ(terminal_.output().find(":81/62 ") != std::string::npos, c.invalid);
@@ -175,7 +180,9 @@ TEST_F(FormAlignmentTest, PrinterThatDoesNotOpenAgain) {
 TEST_F(FormAlignmentTest, AuxiliaryPortKeepsThePrinterAlone) {
   set_output_destination(kDestinationAux);
   terminal_.type("N\rY\r");
-  EXPECT_EQ(alignment_check(1, 2, 2), 1);
+  int16_t patterns = 0;
+  EXPECT_EQ(alignment_check(1, 2, 2, &patterns), 0);
+  EXPECT_EQ(patterns, 1);
   EXPECT_NE(terminal_.output().find("XXXXX  Box     XXXXX  Box"), std::string::npos);
   EXPECT_EQ(printer_state().handle, -1);
 }

@@ -83,8 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FormatCase{"%*d|%-*d|", {5, 42, 4, 42}, "   42|42  |"},
         FormatCase{"%.*s|%*.*s|", {2, "abcdef", 4, 1, "xyz"}, "ab|   x|"},
-        // A negative width left-justifies; a negative precision is none.
-        FormatCase{"%*d|%.*s|", {-5, 42, -1, "abcdef"}, "42   |abcdef|"},
+        // A negative width gives no padding, right or left; a negative
+        // precision is none.
+        FormatCase{"%*d|%.*s|", {-5, 42, -1, "abcdef"}, "42|abcdef|"},
+        FormatCase{"%-*s|%*r|", {-5, "ab", -5, '-'}, "ab||"},
         // Values past the end read as 0 and "".
         FormatCase{"%d|%s|%c|%f|%*d", {}, "0|||0.000000|0"},
         FormatCase{"%d %d %d", {1}, "1 0 0"},

@@ -80,6 +80,50 @@ TEST_F(PrintersTest, NoPrinterOpenableForPrint) {
   EXPECT_EQ(sys_print("lost?", 5), status::kNoPrinter);
 }
 
+// Under the network shell printer 0 is the standard printer: handle 4 as
+// it stands, index -1, no print capture started. QXPRINTER0 says where its
+// output goes; without it nothing can take the output.
+TEST_F(PrintersTest, NetworkShellPrinterZeroIsTheStandardPrinter) {
+  startup_state().os_type = 6;
+  startup_state().printer_limit = 3;
+  setenv("QXPRINTER1", dir_.file("queue1.txt").c_str(), 1);
+  ASSERT_EQ(sys_open_printer(0), 0);
+  EXPECT_EQ(printer_state().handle, kPrinterHandle);
+  EXPECT_EQ(printer_state().index, -1);
+  EXPECT_EQ(printer_state().current_number, 0);
+  EXPECT_EQ(sys_print("lost?", 5), status::kNoPrinter);
+  EXPECT_EQ(sys_close_printer(), 0);
+
+  setenv("QXPRINTER0", dir_.file("standard.txt").c_str(), 1);
+  ASSERT_EQ(sys_open_printer(0), 0);
+  EXPECT_EQ(sys_print("std", 3), 0);
+  EXPECT_EQ(sys_close_printer(), 0);
+  // A print job without an open printer goes there too.
+  EXPECT_EQ(sys_print("job", 3), 0);
+  EXPECT_EQ(contents(dir_.file("standard.txt")), "stdjob");
+  EXPECT_EQ(contents(dir_.file("queue1.txt")), "");
+
+  // The capture queues 1 to 3 are the printers of those numbers.
+  ASSERT_EQ(sys_open_printer(1), 0);
+  EXPECT_EQ(printer_state().index, 0);
+  EXPECT_EQ(sys_print("q1", 2), 0);
+  EXPECT_EQ(sys_close_printer(), 0);
+  EXPECT_EQ(contents(dir_.file("queue1.txt")), "q1");
+  EXPECT_EQ(sys_open_printer(4), status::kInvalidPath);
+}
+
+// A printer that takes fewer bytes than given answers with a status code of
+// its own: 4 when its file has no room, 5 for any other short write; the
+// same whether the printer was open or opened for the one job.
+TEST_F(PrintersTest, AShortWriteAnswersAClearCode) {
+  setenv("QXPRINTER1", "/dev/full", 1);
+  ASSERT_EQ(sys_open_printer(1), 0);
+  EXPECT_EQ(sys_print("no room", 7), status::kDiskFull);
+  EXPECT_EQ(sys_close_printer(), 0);
+  EXPECT_EQ(sys_print("no room", 7), status::kDiskFull);
+  EXPECT_EQ(printer_state().handle, -1);
+}
+
 TEST_F(PrintersTest, ConcurrentDosAnswersTenWhenThePrinterCannotBeAttached) {
   startup_state().os_type = 23;
   EXPECT_EQ(sys_open_printer(1), status::kPrinterNotAttached);

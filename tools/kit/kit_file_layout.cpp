@@ -20,6 +20,35 @@ bool plausible_index_header(const IndexHeader& header, uint16_t length) {
   return header.capacity >= 1;
 }
 
+// The node length an index header asks for, 0 when the header does not
+// read as an index's or asks for more than a record can be.
+uint16_t header_node_length(const IndexHeader& header) {
+  if (header.key_length < 5 || header.max_keys < 4) return 0;
+  const int64_t length = node_length_for(header.max_keys, header.key_length);
+  if (length > 65535) return 0;
+  const auto node_length = static_cast<uint16_t>(length);
+  return plausible_index_header(header, node_length) ? node_length : 0;
+}
+
+bool has_small_letters(const std::string& name) {
+  for (const char c : name) {
+    if (std::islower(static_cast<unsigned char>(c))) return true;
+  }
+  return false;
+}
+
+// Why a file given with small letters in its name is not found: the system
+// opens every name in capitals.
+std::string capitals_reason(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (!has_small_letters(path.substr(slash == std::string::npos ? 0 : slash + 1))) return "";
+  std::string reason = "file not found: the system opens file names in capitals, and there is no " +
+                       system_file_name(path);
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) reason += "; give the file a name in capitals";
+  return reason;
+}
+
 }  // namespace
 
 bool layout_request_from_options(const KitOptions& options, KitLayoutRequest* request,
@@ -64,6 +93,7 @@ int16_t open_file_for_layout(const std::string& path, const KitLayoutRequest& re
   std::vector<char> name(path.begin(), path.end());
   name.push_back(0);
   int16_t result = sys_open(name.data(), kOpenShared, handle);
+  if (result == status::kNotFound) *error = capitals_reason(path);
   if (result != 0) return result;
 
   uint8_t bytes[index_header::kSize] = {};
@@ -79,11 +109,20 @@ int16_t open_file_for_layout(const std::string& path, const KitLayoutRequest& re
     return result;
   }
   const int32_t capacity = get_be32s(bytes + record_header::kCapacity);
+  const IndexHeader index = decode_index_header(bytes);
   uint16_t length = request.record_length;
   if (length == 0) {
     const int64_t size = kit_file_size(path);
     const int64_t records = static_cast<int64_t>(capacity) + 1;
-    const int64_t each = capacity >= 0 && size > 0 && size % records == 0 ? size / records : 0;
+    int64_t each = capacity >= 0 && size > 0 && size % records == 0 ? size / records : 0;
+    // A key index cut short: its header still asks for nodes the file no
+    // longer holds all of, and the size alone would suggest another length
+    // or none. The header's own node length lets the check report the
+    // missing nodes.
+    const uint16_t node_length = request.data ? 0 : header_node_length(index);
+    const bool size_fits = each >= record_header::kSize && each <= 65535 &&
+                           plausible_index_header(index, static_cast<uint16_t>(each));
+    if (node_length != 0 && !size_fits && size < records * node_length) each = node_length;
     if (each < record_header::kSize || each > 65535) {
       *error = "the record length cannot be told: the file holds " + std::to_string(size) +
                " bytes, not " + std::to_string(records) +
@@ -101,8 +140,8 @@ int16_t open_file_for_layout(const std::string& path, const KitLayoutRequest& re
   } else if (request.data) {
     layout->kind = KitFileKind::Records;
   } else {
-    layout->kind = plausible_index_header(decode_index_header(bytes), length) ? KitFileKind::Index
-                                                                            : KitFileKind::Records;
+    const bool reads_as_index = plausible_index_header(index, length);
+    layout->kind = reads_as_index ? KitFileKind::Index : KitFileKind::Records;
   }
   return 0;
 }

@@ -10,6 +10,13 @@
 // M even and >= 4, 6 + M (K + 4) <= L, maximum height 1 to 40 and a
 // capacity of at least 1. A record file's control record would have to
 // hold exactly such numbers at offsets 22 to 27 to be taken for an index.
+// A file shorter than the nodes such a header asks for (6 + M (K + 4)
+// bytes each, capacity + 1 of them) is a key index cut short, unless its
+// size is a whole number of records that the header fits: its nodes are
+// taken at that length, so that the missing ones can be reported.
+//
+// The system opens file names in capitals: a name given with small letters
+// that is not found says so.
 #pragma once
 
 #include <cstdint>
