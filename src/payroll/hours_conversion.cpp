@@ -11,25 +11,6 @@
 
 namespace {
 
-constexpr int kMostHoursFields = 18;
-
-struct HoursFile {
-  int16_t file_number;
-  int count;
-  uint16_t fields[kMostHoursFields];
-};
-
-// The hours amounts of the data records, file by file, in the order they
-// are converted.
-constexpr HoursFile kHoursFiles[] = {
-    {1, 18, {53, 54, 55, 56, 58, 59, 60, 61, 63, 64, 65, 66, 87, 94, 101, 76, 79, 82}},
-    {5, 3, {131, 136, 141}},
-    {9, 3, {247, 251, 255}},
-    {13, 3, {264, 265, 266}},
-    {14, 3, {283, 284, 285}},
-    {17, 3, {310, 315, 320}},
-};
-
 void convert_record(const HoursFile& file, int16_t handle, uint8_t new_format) {
   for (int i = 0; i < file.count; ++i) {
     double amount = 0.0;

@@ -25,9 +25,6 @@ constexpr const char* kLedgerModule = "QXGL";
 constexpr const char* kReceivablesModule = "QXAR";
 constexpr const char* kNoCompany = "00";
 
-// The ledger company's account index and the account's length in it.
-constexpr int16_t kAccountIndexFile = 3;
-constexpr int kAccountLength = 7;
 // An account of fewer than this many characters is filled with '0'.
 constexpr int kAccountPaddedBelow = 8;
 

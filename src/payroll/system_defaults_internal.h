@@ -18,6 +18,28 @@
 constexpr int kProgramFileCount = 10;
 constexpr int16_t kProgramFiles[kProgramFileCount] = {1, 5, 6, 9, 11, 13, 14, 16, 17, 18};
 
+// The hours amounts of the data records, file by file, in the order the
+// conversion of hours takes them.
+constexpr int kMostHoursFields = 18;
+struct HoursFile {
+  int16_t file_number;
+  int count;
+  uint16_t fields[kMostHoursFields];
+};
+inline constexpr HoursFile kHoursFiles[] = {
+    {1, 18, {53, 54, 55, 56, 58, 59, 60, 61, 63, 64, 65, 66, 87, 94, 101, 76, 79, 82}},
+    {5, 3, {131, 136, 141}},
+    {9, 3, {247, 251, 255}},
+    {13, 3, {264, 265, 266}},
+    {14, 3, {283, 284, 285}},
+    {17, 3, {310, 315, 320}},
+};
+
+// The general-ledger company's key index of accounts (its file 3), searched
+// by the account's seven characters.
+constexpr int16_t kAccountIndexFile = 3;
+constexpr int kAccountLength = 7;
+
 // enter_fields' answer when the operator went back from the first field.
 constexpr int16_t kBackedOut = 45;
 

@@ -22,8 +22,6 @@ constexpr const char* kReceivablesModule = "QXAR";
 constexpr const char* kVersion = "02.03";
 constexpr const char* kTitle = "W-2's/1099's";
 constexpr uint8_t kProgramNumber = 26;
-constexpr int16_t kReceivablesFile = 9;
-constexpr uint16_t kReceivablesCompany = 337;
 
 // items[0] is the menu's (empty) title entry.
 const char* const kMenuItems[] = {"", "W-2's", "1099's"};
@@ -55,12 +53,12 @@ bool is_code_character(char c) {
 // digits, not "00"); its file 9 is opened shared.
 void open_receivables() {
   char code[kDialogTextSize] = {};
-  field_text(1, kReceivablesCompany, w2_file(1), code, sizeof code);
+  field_text(1, w2_field::kReceivablesCompany, w2_file(1), code, sizeof code);
   g_state.receivables_link = false;
   if (!is_code_character(code[0]) || !is_code_character(code[1])) return;
   if (code[0] == '0' && code[1] == '0') return;
   code[2] = 0;
-  g_state.receivables_files[0] = FileListEntry{kReceivablesFile, 1, 0, &g_state.receivables_handle};
+  g_state.receivables_files[0] = FileListEntry{kW2ReceivablesFile, 1, 0, &g_state.receivables_handle};
   g_state.receivables_files[1] = FileListEntry{};
   if (open_files(kReceivablesModule, code, g_state.receivables_files) != 0) return;
   g_state.receivables_link = g_state.receivables_handle >= 0;
@@ -100,17 +98,19 @@ int16_t read_w2_defaults() {
   int32_t control = 0;
   const int16_t employees = w2_file(1);
   const int16_t result = record_io(1, &control, employees, kModeGet);
-  field_text(1, 330, employees, g_state.text_330, kDialogTextSize);
-  field_text(1, 345, employees, g_state.text_345, kDialogTextSize);
-  g_state.decimals_29 = field_byte(1, 29, employees);
-  g_state.list1_in_use = field_byte(1, 370, employees) == 'Y';
+  field_text(1, w2_field::kHeadingText, employees, g_state.text_330, kDialogTextSize);
+  field_text(1, w2_field::kStateName, employees, g_state.text_345, kDialogTextSize);
+  g_state.decimals_29 = field_byte(1, w2_field::kDecimals2, employees);
+  g_state.list1_in_use = field_byte(1, w2_field::kList1InUse, employees) == 'Y';
   for (int i = 0; i < kBenefit1Entries; ++i) {
-    g_state.list1_code[i] = static_cast<int16_t>(field_number(1, static_cast<uint16_t>(371 + 2 * i), employees));
-    g_state.list1_flags[i] = field_byte(1, static_cast<uint16_t>(372 + 2 * i), employees);
+    const uint16_t code = static_cast<uint16_t>(w2_field::kList1First + 2 * i);
+    g_state.list1_code[i] = static_cast<int16_t>(field_number(1, code, employees));
+    g_state.list1_flags[i] = field_byte(1, static_cast<uint16_t>(code + 1), employees);
   }
-  g_state.list2_in_use = field_byte(1, 391, employees) == 'Y';
+  g_state.list2_in_use = field_byte(1, w2_field::kList2InUse, employees) == 'Y';
   for (int i = 0; i < kBenefit2Entries; ++i) {
-    g_state.list2_code[i] = static_cast<int16_t>(field_number(1, static_cast<uint16_t>(392 + i), employees));
+    const uint16_t code = static_cast<uint16_t>(w2_field::kList2First + i);
+    g_state.list2_code[i] = static_cast<int16_t>(field_number(1, code, employees));
   }
   return result;
 }

@@ -35,6 +35,49 @@ constexpr int kFormsPerSubtotal = 41;
 // the employees' deduction and earnings records.
 constexpr int kW2FileCount = 8;
 constexpr int16_t kW2Files[kW2FileCount] = {1, 2, 3, 4, 5, 6, 16, 17};
+// File 9 of the receivables module: the receipts of the allocation.
+constexpr int16_t kW2ReceivablesFile = 9;
+
+// Field numbers the program uses.
+namespace w2_field {
+// Payroll defaults (control record of file 1); field 3 is the highest
+// record number in the control record of every payroll file.
+constexpr uint16_t kHighestRecord = 3;
+constexpr uint16_t kDecimals2 = 29;
+constexpr uint16_t kHeadingText = 330;       // form field 7
+constexpr uint16_t kReceivablesCompany = 337;
+constexpr uint16_t kStateName = 345;         // form field 8
+constexpr uint16_t kList1InUse = 370;
+constexpr uint16_t kList1First = 371;        // entry i: code 371 + 2i, flags 372 + 2i
+constexpr uint16_t kList2InUse = 391;
+constexpr uint16_t kList2First = 392;        // entry i: code 392 + i
+// Employees (file 1, data record).
+constexpr uint16_t kFirstDeduction = 8;
+constexpr uint16_t kFirstEarnings = 10;
+constexpr uint16_t kEmployeeName = 17;
+constexpr uint16_t kPensionMark = 39;
+constexpr uint16_t kReceivablesRecord = 42;
+constexpr uint16_t kStatus = 43;
+constexpr uint16_t kSupplementaryYear = 106;
+inline constexpr uint16_t kAllocationFields[] = {108, 109, 110};
+constexpr uint16_t kAllocationYear = 110;
+constexpr uint16_t kPrintedMark = 336;
+// Chained records (files 16 and 17).
+constexpr uint16_t kNextRecord = 6;
+constexpr uint16_t kDeductionCode = 294;
+constexpr uint16_t kDeductionYear = 299;
+constexpr uint16_t kEarningsCode = 309;
+constexpr uint16_t kEarningsYear = 323;
+// Codes (files 5 and 6).
+constexpr uint16_t kFlaggedEarnings = 116;
+constexpr uint16_t kFirstExemptCode = 121;
+constexpr uint16_t kLastExemptCode = 130;
+constexpr uint16_t kStateCode = 331;
+constexpr uint16_t kLocalCode = 332;
+constexpr uint16_t kDeductionType = 333;
+// Receivables file 9.
+constexpr uint16_t kReceiptsYear = 33;
+}  // namespace w2_field
 
 constexpr int kTextBufferCount = 24;
 constexpr int kTextBufferSize = 21;

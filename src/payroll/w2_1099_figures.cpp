@@ -9,37 +9,15 @@
 
 namespace {
 
-// Employee fields (file 1, data record).
-constexpr uint16_t kFirstDeduction = 8;
-constexpr uint16_t kFirstEarnings = 10;
-constexpr uint16_t kPensionMark = 39;
-constexpr uint16_t kReceivablesRecord = 42;
-constexpr uint16_t kStatus = 43;
-constexpr uint16_t kSupplementaryYear = 106;
-constexpr uint16_t kAllocationYear = 110;
-constexpr uint16_t kPrintedMark = 336;
-// Chained records (files 16 and 17).
-constexpr uint16_t kNextRecord = 6;
-constexpr uint16_t kDeductionCode = 294;
-constexpr uint16_t kDeductionYear = 299;
-constexpr uint16_t kEarningsCode = 309;
-constexpr uint16_t kEarningsYear = 323;
-// Codes (files 5 and 6).
-constexpr uint16_t kFlaggedEarnings = 116;
-constexpr uint16_t kFirstExemptCode = 121;
-constexpr uint16_t kLastExemptCode = 130;
-constexpr uint16_t kStateCode = 331;
-constexpr uint16_t kLocalCode = 332;
-constexpr uint16_t kDeductionType = 333;
-// Receivables file 9.
-constexpr uint16_t kReceiptsYear = 33;
+// The field numbers, shared with the other parts in w2_1099.h.
+using namespace w2_field;
 
 constexpr int16_t kData = 2;
 
 // The record count of a chained file bounds the walk of a chain, so that
 // a damaged chain that loops cannot hold the run for ever.
 int32_t chain_limit(int16_t handle) {
-  const int32_t highest = static_cast<int32_t>(field_number(1, 3, handle));
+  const int32_t highest = static_cast<int32_t>(field_number(1, kHighestRecord, handle));
   return highest > 0 ? highest : 1;
 }
 

@@ -16,11 +16,11 @@
 
 namespace {
 
+// The field numbers, shared with the other parts in w2_1099.h.
+using namespace w2_field;
+
 constexpr int16_t kData = 2;
-constexpr uint16_t kEmployeeName = 17;
 constexpr int kNameWidth = 25;
-constexpr uint16_t kAllocationFields[] = {108, 109, 110};
-constexpr uint16_t kPrintedMark = 336;
 constexpr int kBenefit2Buffer = 16;
 constexpr int kEarnings1099Buffer = 17;
 constexpr int kWithholding1099Buffer = 18;

@@ -165,6 +165,10 @@ void SourceReader::problem_at(const toml::table* table, const std::string& where
   problems_->add(document_.path(), source_line(table), where, what);
 }
 
+void SourceReader::problem_line(int line, const std::string& key, const std::string& what) {
+  problems_->add(document_.path(), line, key, what);
+}
+
 bool SourceReader::integer(const toml::table& table, std::string_view key, const std::string& where,
                            int64_t minimum, int64_t maximum, int64_t* value, bool required,
                            int64_t fallback) {

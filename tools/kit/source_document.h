@@ -80,12 +80,18 @@ class SourceReader {
 
   const SourceDocument& document() const { return document_; }
   const toml::table& root() const { return document_.root(); }
+  // Problems recorded so far (by every reader of the same list): a reader
+  // that compares the count before and after knows whether its part had one.
+  size_t problem_count() const { return problems_->size(); }
 
   // Records a problem at node (its line), under where.key.
   void problem(const toml::node* node, const std::string& where, std::string_view key,
                const std::string& what);
   // A problem at the line of a table (or the file's start when null).
   void problem_at(const toml::table* table, const std::string& where, const std::string& what);
+  // A problem at a line of the source given by number: a line inside a
+  // text block (a picture), which has no node of its own.
+  void problem_line(int line, const std::string& key, const std::string& what);
 
   // A whole number in minimum..maximum. Absent: *value = fallback, and a
   // problem only when required.

@@ -1,0 +1,301 @@
+// The payroll programs and the data dictionary agree: every file and field
+// number the programs name is in the module's definitions source, in the
+// file and record type the program reads it from, with a storage type
+// that gives the program's variable its form. The programs' own constants
+// are used, so a number changed on one side only fails here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datafiles/record_file.h"
+#include "definitions_source.h"
+#include "payroll/employee_history.h"
+#include "payroll/system_defaults.h"
+#include "payroll/system_defaults_internal.h"
+#include "payroll/tax_returns.h"
+#include "payroll/w2_1099.h"
+
+namespace {
+
+constexpr int kControl = kControlRecordType;
+constexpr int kData = kDataRecordType;
+
+// The storage types that give a program variable its form (fetch_field
+// and store_field of the definitions layer).
+constexpr const char* kLong = "JL";        // a 32-bit integer: record numbers, day numbers
+constexpr const char* kDate = "J";         // a day number the screens show as a date
+constexpr const char* kAmount = "DF";      // a double
+constexpr const char* kShort = "I";        // a 16-bit integer: code record numbers
+constexpr const char* kText = "T";         // a text
+constexpr const char* kByte = "Y";         // one byte taken as a small number
+constexpr const char* kLetter = "T";       // a text whose first letter is tested
+constexpr const char* kNumber = "DFIJLY";  // read by a fetch that takes any numeric form
+
+Dictionary load(const char* stem) {
+  Dictionary dictionary;
+  SourceProblems problems;
+  EXPECT_TRUE(
+      load_dictionary(std::string(QX_DATA_DIR) + "/" + stem + ".toml", &dictionary, &problems))
+      << stem;
+  for (const SourceProblem& problem : problems.all()) {
+    ADD_FAILURE() << SourceProblems::line_of(problem);
+  }
+  return dictionary;
+}
+
+struct Use {
+  const char* program;
+  int file;
+  int record_type;
+  int field;
+  const char* types;
+  int length = 0;  // 0: the program takes any length
+};
+
+void expect_uses(const Dictionary& dictionary, const std::vector<Use>& uses) {
+  for (const Use& use : uses) {
+    const std::string what = std::string(use.program) + ": " + dictionary.module + " file " +
+                             std::to_string(use.file) + ", record type " +
+                             std::to_string(use.record_type) + ", field " +
+                             std::to_string(use.field);
+    const DictionaryFile* file = dictionary.file(use.file);
+    ASSERT_NE(file, nullptr) << what << ": no such file";
+    EXPECT_FALSE(file->is_index) << what << ": the file is a key index";
+    const DictionaryField* field = dictionary.field(use.file, use.record_type, use.field);
+    ASSERT_NE(field, nullptr) << what << ": no such field";
+    EXPECT_NE(std::string(use.types).find(field->storage_type), std::string::npos)
+        << what << " (" << field->name << "): type " << field->storage_type << ", the program needs one of "
+        << use.types;
+    if (use.length != 0) {
+      EXPECT_EQ(field->length, use.length) << what << " (" << field->name << ")";
+    }
+  }
+}
+
+// The key index the data file's key k (0 to 6) is kept in.
+int key_index_file(const Dictionary& dictionary, int data_file, size_t k) {
+  const DictionaryFile* file = dictionary.file(data_file);
+  if (file == nullptr || k >= file->keys.size()) return -1;
+  return file->keys[k].index_file;
+}
+
+void expect_data_files(const Dictionary& dictionary, const char* program,
+                       const std::vector<int>& numbers) {
+  for (int number : numbers) {
+    const DictionaryFile* file = dictionary.file(number);
+    ASSERT_NE(file, nullptr) << program << ": file " << number;
+    EXPECT_FALSE(file->is_index) << program << ": file " << number;
+  }
+}
+
+TEST(PayrollDictionary, EmployeeHistory) {
+  const Dictionary payroll = load("QXPR01FR");
+  namespace f = history_field;
+  expect_uses(payroll, {
+      {"Employee History", kHistoryEmployeeFile, kData, f::kFirstEntry, kLong},
+      {"Employee History", kHistoryEmployeeFile, kData, f::kLastEntry, kLong},
+      // The print ranges are texts of these widths.
+      {"Employee History", kHistoryEmployeeFile, kData, f::kEmployeeNumber, kText, 6},
+      {"Employee History", kHistoryEmployeeFile, kData, f::kEmployeeName, kText, 25},
+      {"Employee History", kHistoryFile, kData, f::kOwner, kLong},
+      {"Employee History", kHistoryFile, kData, f::kNext, kLong},
+      {"Employee History", kHistoryFile, kData, f::kPrevious, kLong},
+      {"Employee History", kHistoryFile, kData, f::kDate, kDate},
+      {"Employee History", kHistoryFile, kData, f::kDescription, kText, 31},
+  });
+  expect_data_files(payroll, "Employee History", {kHistoryEmployeeFile, kHistoryFile});
+  // Look-up keys 1 and 2 and print sequence 3 are the employee file's keys
+  // 0, 1 and 2, and the look-ups begin with the employee's number and name.
+  EXPECT_EQ(key_index_file(payroll, kHistoryEmployeeFile, 0), kHistoryKey1File);
+  EXPECT_EQ(key_index_file(payroll, kHistoryEmployeeFile, 1), kHistoryKey2File);
+  EXPECT_EQ(key_index_file(payroll, kHistoryEmployeeFile, 2), kHistoryKey3File);
+  for (int index : {kHistoryKey1File, kHistoryKey2File, kHistoryKey3File}) {
+    const DictionaryFile* file = payroll.file(index);
+    ASSERT_NE(file, nullptr) << index;
+    EXPECT_TRUE(file->is_index) << index;
+    EXPECT_EQ(file->data_file, kHistoryEmployeeFile) << index;
+  }
+  ASSERT_FALSE(payroll.file(kHistoryKey1File)->fields.empty());
+  EXPECT_EQ(payroll.file(kHistoryKey1File)->fields[0].number, f::kEmployeeNumber);
+  ASSERT_FALSE(payroll.file(kHistoryKey2File)->fields.empty());
+  EXPECT_EQ(payroll.file(kHistoryKey2File)->fields[0].number, f::kEmployeeName);
+}
+
+TEST(PayrollDictionary, TaxReturns) {
+  const Dictionary payroll = load("QXPR01FR");
+  namespace t = tax_returns;
+  std::vector<Use> uses = {
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kDecimals1, kByte, 1},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kDecimals3, kByte, 1},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kDecimals5, kByte, 1},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kDecimals2, kByte, 1},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kHoursFormat, kByte},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kMinimumRate, kAmount},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kHeadingText, kText},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kReceivablesCompany, kText, 2},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kStateName, kText},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kLocalName, kText},
+      {"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kList1InUse, kLetter},
+      {"Tax Returns", t::kEmployeeFile, kData, t::employee::kFirstDeduction, kLong},
+      {"Tax Returns", t::kEmployeeFile, kData, t::employee::kFirstEarnings, kLong},
+      {"Tax Returns", t::kEmployeeFile, kData, t::employee::kReceivablesRecord, kLong},
+      {"Tax Returns", t::kEmployeeFile, kData, t::employee::kStatus, kLetter},
+      {"Tax Returns", t::kEmployeeFile, kData, t::employee::kYearSupplementary, kAmount},
+      {"Tax Returns", t::kDeductionRecords, kData, t::deduction_record::kNext, kLong},
+      {"Tax Returns", t::kDeductionRecords, kData, t::deduction_record::kCode, kShort},
+      {"Tax Returns", t::kEarningsRecords, kData, t::earnings_record::kNext, kLong},
+      {"Tax Returns", t::kEarningsRecords, kData, t::earnings_record::kCode, kShort},
+      {"Tax Returns", t::kEarningsRecords, kData, t::earnings_record::kYearAmount, kAmount},
+      {"Tax Returns", t::kEarningsCodes, kData, t::earnings_code::kMinimumRateTest, kLetter},
+      {"Tax Returns", t::kEarningsCodes, kData, t::earnings_code::kPremium, kByte},
+      {"Tax Returns", t::kDeductionCodes, kData, t::deduction_code::kType, kByte},
+  };
+  for (int i = 0; i < t::kBenefitEntries; ++i) {
+    uses.push_back({"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kList1First + 2 * i, kNumber});
+    uses.push_back({"Tax Returns", t::kEmployeeFile, kControl, t::defaults::kList1First + 2 * i + 1, kByte});
+  }
+  for (int p : {t::kMonth, t::kQuarter, t::kYear}) {
+    uses.push_back({"Tax Returns", t::kEmployeeFile, kData, t::employee::supplementary(p), kAmount});
+    uses.push_back({"Tax Returns", t::kDeductionRecords, kData, t::deduction_record::amount(p), kAmount});
+    uses.push_back({"Tax Returns", t::kEarningsRecords, kData, t::earnings_record::hours(p), kAmount});
+    uses.push_back({"Tax Returns", t::kEarningsRecords, kData, t::earnings_record::amount(p), kAmount});
+  }
+  for (int i = 0; i < t::earnings_code::kExcludedCount; ++i) {
+    uses.push_back({"Tax Returns", t::kEarningsCodes, kData, t::earnings_code::kFirstExcluded + i, kShort});
+  }
+  expect_uses(payroll, uses);
+  expect_data_files(payroll, "Tax Returns",
+                    {t::kEmployeeFile, t::kEarningsCodes, t::kDeductionCodes, t::kDeductionRecords,
+                     t::kEarningsRecords});
+  // The employee loop runs over key index 1.
+  EXPECT_EQ(key_index_file(payroll, t::kEmployeeFile, 0), t::kEmployeeIndex);
+
+  const Dictionary receivables = load("QXAR01FR");
+  expect_uses(receivables, {
+      {"Tax Returns", t::kReceivablesFile, kData, t::receivables::kPeriodReceipts, kAmount},
+      {"Tax Returns", t::kReceivablesFile, kData, t::receivables::kYearReceipts, kAmount},
+  });
+}
+
+TEST(PayrollDictionary, W2And1099) {
+  const Dictionary payroll = load("QXPR01FR");
+  namespace f = w2_field;
+  constexpr int kEmployees = 1;
+  constexpr int kEarningsCodes = 5;
+  constexpr int kDeductionCodes = 6;
+  constexpr int kDeductionRecords = 16;
+  constexpr int kEarningsRecords = 17;
+  EXPECT_EQ(kW2Files[0], kEmployees);
+  EXPECT_EQ(kW2Files[4], kEarningsCodes);
+  EXPECT_EQ(kW2Files[5], kDeductionCodes);
+  EXPECT_EQ(kW2Files[6], kDeductionRecords);
+  EXPECT_EQ(kW2Files[7], kEarningsRecords);
+  std::vector<Use> uses = {
+      {"W-2's/1099's", kEmployees, kControl, f::kDecimals2, kByte, 1},
+      {"W-2's/1099's", kEmployees, kControl, f::kHeadingText, kText},
+      {"W-2's/1099's", kEmployees, kControl, f::kReceivablesCompany, kText, 2},
+      {"W-2's/1099's", kEmployees, kControl, f::kStateName, kText},
+      {"W-2's/1099's", kEmployees, kControl, f::kList1InUse, kLetter},
+      {"W-2's/1099's", kEmployees, kControl, f::kList2InUse, kLetter},
+      {"W-2's/1099's", kEmployees, kData, f::kFirstDeduction, kLong},
+      {"W-2's/1099's", kEmployees, kData, f::kFirstEarnings, kLong},
+      // The name is turned within its 25 characters.
+      {"W-2's/1099's", kEmployees, kData, f::kEmployeeName, kText, 25},
+      {"W-2's/1099's", kEmployees, kData, f::kPensionMark, kLetter},
+      {"W-2's/1099's", kEmployees, kData, f::kReceivablesRecord, kLong},
+      {"W-2's/1099's", kEmployees, kData, f::kStatus, kLetter},
+      {"W-2's/1099's", kEmployees, kData, f::kSupplementaryYear, kAmount},
+      {"W-2's/1099's", kEmployees, kData, f::kAllocationYear, kAmount},
+      {"W-2's/1099's", kEmployees, kData, f::kPrintedMark, kText},
+      {"W-2's/1099's", kDeductionRecords, kData, f::kNextRecord, kLong},
+      {"W-2's/1099's", kDeductionRecords, kData, f::kDeductionCode, kShort},
+      {"W-2's/1099's", kDeductionRecords, kData, f::kDeductionYear, kAmount},
+      {"W-2's/1099's", kEarningsRecords, kData, f::kNextRecord, kLong},
+      {"W-2's/1099's", kEarningsRecords, kData, f::kEarningsCode, kShort},
+      {"W-2's/1099's", kEarningsRecords, kData, f::kEarningsYear, kAmount},
+      {"W-2's/1099's", kEarningsCodes, kData, f::kFlaggedEarnings, kLetter},
+      {"W-2's/1099's", kEarningsCodes, kData, f::kStateCode, kByte},
+      {"W-2's/1099's", kEarningsCodes, kData, f::kLocalCode, kByte},
+      {"W-2's/1099's", kDeductionCodes, kData, f::kStateCode, kByte},
+      {"W-2's/1099's", kDeductionCodes, kData, f::kLocalCode, kByte},
+      {"W-2's/1099's", kDeductionCodes, kData, f::kDeductionType, kByte},
+  };
+  for (uint16_t field : f::kAllocationFields) {
+    uses.push_back({"W-2's/1099's", kEmployees, kData, field, kAmount});
+  }
+  for (int code = f::kFirstExemptCode; code <= f::kLastExemptCode; ++code) {
+    uses.push_back({"W-2's/1099's", kEarningsCodes, kData, code, kShort});
+  }
+  for (int i = 0; i < kBenefit1Entries; ++i) {
+    uses.push_back({"W-2's/1099's", kEmployees, kControl, f::kList1First + 2 * i, kNumber});
+    uses.push_back({"W-2's/1099's", kEmployees, kControl, f::kList1First + 2 * i + 1, kByte});
+  }
+  for (int i = 0; i < kBenefit2Entries; ++i) {
+    uses.push_back({"W-2's/1099's", kEmployees, kControl, f::kList2First + i, kNumber});
+  }
+  // The highest record number bounds the chains and the code lists.
+  for (int file : {kDeductionCodes, kDeductionRecords, kEarningsRecords}) {
+    uses.push_back({"W-2's/1099's", file, kControl, f::kHighestRecord, kLong});
+  }
+  expect_uses(payroll, uses);
+  // Sequences 1 to 3 are the employee file's keys 0 to 2.
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(key_index_file(payroll, kEmployees, k), kW2Files[1 + k]);
+
+  const Dictionary receivables = load("QXAR01FR");
+  expect_uses(receivables, {{"W-2's/1099's", kW2ReceivablesFile, kData, f::kReceiptsYear, kAmount}});
+}
+
+TEST(PayrollDictionary, SystemDefaults) {
+  const Dictionary payroll = load("QXPR01FR");
+  namespace f = defaults_field;
+  std::vector<Use> uses = {
+      {"System Defaults", kEmployeeFile, kControl, f::kPayrollAccount, kText, kAccountLength},
+      // The five-byte decimals string is built from one byte of each.
+      {"System Defaults", kEmployeeFile, kControl, f::kDecimals1, kByte, 1},
+      {"System Defaults", kEmployeeFile, kControl, f::kDecimals3, kByte, 1},
+      {"System Defaults", kEmployeeFile, kControl, f::kDecimals5, kByte, 1},
+      {"System Defaults", kEmployeeFile, kControl, f::kDecimals2, kByte, 1},
+      {"System Defaults", kEmployeeFile, kControl, f::kHoursFormat, kByte},
+      {"System Defaults", kEmployeeFile, kControl, f::kSetUpMark, kByte, 1},
+      {"System Defaults", kEmployeeFile, kControl, f::kNoticeFlag, kLetter},
+      {"System Defaults", kEmployeeFile, kControl, f::kLedgerCompany, kText, 2},
+      {"System Defaults", kEmployeeFile, kControl, f::kReceivablesCompany, kText, 2},
+      {"System Defaults", kEmployeeFile, kControl, f::kNoticeSwitch, kLetter},
+      {"System Defaults", kEmployeeFile, kControl, f::kList1InUse, kText},
+      {"System Defaults", kEmployeeFile, kControl, f::kList2InUse, kText},
+  };
+  for (int i = 0; i < kBenefitList1Entries; ++i) {
+    uses.push_back({"System Defaults", kEmployeeFile, kControl, f::kList1First + 2 * i, kShort});
+    uses.push_back({"System Defaults", kEmployeeFile, kControl, f::kList1First + 2 * i + 1, kByte, 1});
+  }
+  for (int i = 0; i < kBenefitList2Entries; ++i) {
+    uses.push_back({"System Defaults", kEmployeeFile, kControl, f::kList2First + i, kShort});
+  }
+  // Every file of the program bounds its records by field 3 of its control
+  // record; the hours conversion takes each hours field as a double.
+  for (int file : kProgramFiles) {
+    uses.push_back({"System Defaults", file, kControl, f::kHighestRecord, kLong});
+  }
+  for (const HoursFile& file : kHoursFiles) {
+    for (int i = 0; i < file.count; ++i) {
+      uses.push_back({"System Defaults", file.file_number, kData, file.fields[i], kAmount});
+    }
+  }
+  expect_uses(payroll, uses);
+  std::vector<int> files(std::begin(kProgramFiles), std::end(kProgramFiles));
+  files.insert(files.end(), {kEmployeeFile, kEarningsFile, kDeductionsFile});
+  expect_data_files(payroll, "System Defaults", files);
+
+  // The payroll account is looked up in the ledger's key index by its
+  // characters alone.
+  const Dictionary ledger = load("QXGL01FR");
+  const DictionaryFile* accounts = ledger.file(kAccountIndexFile);
+  ASSERT_NE(accounts, nullptr);
+  EXPECT_TRUE(accounts->is_index);
+  ASSERT_EQ(accounts->fields.size(), 1u);
+  EXPECT_EQ(accounts->fields[0].storage_type, 'T');
+  EXPECT_EQ(accounts->fields[0].length, kAccountLength);
+}
+
+}  // namespace
