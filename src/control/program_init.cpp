@@ -51,7 +51,6 @@ constexpr int16_t kPromptFlags = 1;
 constexpr int16_t kCursorParkColumn = 79;
 constexpr int kAuthorizationDigits = 5;
 constexpr int kBell = 7;
-constexpr char kTopicHelpKind = 'X';
 
 // The functions the authorization codes 100 to 104 guard.
 constexpr const char* kFunctionNames[] = {"Clear", "Purge", "Delete", "Reprint", "System Manager"};
@@ -129,8 +128,7 @@ void read_authorization(int16_t column, std::span<char> typed) {
         edit_line(kPromptRow, static_cast<int16_t>(column + count), kPromptFlags, 0, std::span<char>());
     if (key == kKeyEnter) break;
     if (key == kKeyF1 && count == 0) {
-      // A help topic: entry (0, 0, 'X', topic) of the module's help file.
-      show_help(0, 0, kTopicHelpKind, kAuthorizationHelp);
+      show_help(0, 0, help_kind::kAuthorization, 0);
       continue;
     }
     if (count >= kAuthorizationDigits) {

@@ -29,9 +29,6 @@ constexpr int16_t kMessageNoCompanyFile = 66;
 constexpr int16_t kSiteConfiguration = 50;
 constexpr int16_t kSiteWorkingDate = 136;
 
-// The help entry of the authorization prompt.
-constexpr int16_t kAuthorizationHelp = 90;
-
 // The company of module UTIL, which has no company file.
 constexpr const char* kUtilityCompanyName = "Pellam Systems, Inc.";
 

@@ -44,8 +44,6 @@ constexpr uint16_t kAnswerField = 1;
 constexpr int16_t kPromptRow = 22;
 constexpr int16_t kSharedAnswerColumn = 44;
 constexpr int16_t kAnswerFlags = 65;  // highlighted, capitals
-// Help topic n is the entry (0, 0, 'X', n) of the module's help file.
-constexpr char kHelpTopicKind = 'X';
 
 const char* directory_of(const char* variable) {
   const char* directory = env_value(variable);
@@ -299,7 +297,7 @@ int16_t ask_for_shared_file(const char* name, const char* module_code) {
     char answer[2] = "";
     const int16_t key = edit_line(kPromptRow, kSharedAnswerColumn, kAnswerFlags, 1, answer);
     if (key == kKeyF1) {
-      show_help(0, 0, kHelpTopicKind, kHelpSharedReportFormats);
+      show_help(0, 0, help_kind::kSharedReportFormats, 0);
       continue;
     }
     if (key == kEditBack) {

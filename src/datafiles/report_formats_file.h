@@ -78,9 +78,6 @@ constexpr int16_t kSiteReportDecimals = 0;
 constexpr int16_t kMessageNoReport = 55;
 constexpr int16_t kMessageBadAnswer = 62;
 
-// Help topic of the question of apply_report_decimals.
-constexpr int16_t kHelpSharedReportFormats = 71;
-
 struct ReportFormatsState {
   // The report the loader and the report lines work on, with the current
   // program's number; 0 when none is chosen.

@@ -20,8 +20,6 @@ namespace {
 
 // The framework version shown in the title.
 constexpr const char* kCalculatorVersion = "02.09";
-constexpr int16_t kCalculatorHelp = 67;
-constexpr char kTopicHelpKind = 'X';
 
 // Window and layout.
 constexpr int16_t kTop = 4;
@@ -206,7 +204,7 @@ int16_t calc_read_key(Calculator& c) {
     int16_t key = c.key;
 
     if (key == kKeyF1) {
-      show_help(0, 0, kTopicHelpKind, kCalculatorHelp);
+      show_help(0, 0, help_kind::kCalculator, 0);
       continue;
     }
     if (key == kKeyUp) {

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int16_t kHelpFlags = 16;
-constexpr int16_t kNoRoom = 26;
 
 // The text of a help record, cut to what a window line shows.
 void record_line(const uint8_t* record, char* line) {
@@ -37,7 +36,8 @@ void record_line(const uint8_t* record, char* line) {
 int16_t show_help(int16_t program, int16_t section, char kind, int16_t number) {
   if (env_value("AHELP") != nullptr) return help_key_window(program, section, kind, number);
 
-  const bool standard = program == 0 && section == 0 && number == 0 && kind != 'O';
+  const bool standard =
+      program == 0 && section == 0 && number == 0 && kind != help_kind::kOuterMenu;
   char file_name[16];
   if (standard) {
     format_to_buffer(std::span<char>(file_name), "%s", kStandardHelpFileName);
@@ -81,7 +81,7 @@ int16_t show_help(int16_t program, int16_t section, char kind, int16_t number) {
   auto* buffer = static_cast<char*>(heap_alloc(static_cast<uint16_t>(size)));
   if (buffer == nullptr) {
     sys_close(handle);
-    return report_message(kSiteHelp, kNoRoom, file_name);
+    return report_message(kSiteHelp, kMessageNoRoomForHelp, file_name);
   }
   std::memset(buffer, 0, static_cast<size_t>(size));
   record_line(record, buffer);
@@ -94,7 +94,8 @@ int16_t show_help(int16_t program, int16_t section, char kind, int16_t number) {
   }
 
   // The standard keys are the help of F1 itself: F1 is not offered again.
-  const bool standard_keys = program == 0 && section == 0 && number == 0 && kind == 'X';
+  const bool standard_keys =
+      program == 0 && section == 0 && number == 0 && kind == help_kind::kStandardKeys;
   message_window(static_cast<int16_t>(standard_keys ? -lines : lines), kHelpFlags, buffer);
   heap_free(buffer);
   sys_close(handle);

@@ -24,10 +24,6 @@ constexpr int kPromptBufferSize = 256;
 constexpr int kModuleCodeLength = 4;
 constexpr int kBell = 7;
 
-// Help kinds of the menu: inside a program, and outside any.
-constexpr char kMenuHelp = 'X';
-constexpr char kOuterMenuHelp = 'O';
-
 constexpr const char* kModuleMenu = "P00";
 constexpr const char* kProductMenu = "MAINMENU";
 
@@ -119,9 +115,9 @@ int16_t menu_select(const char* const* items, int16_t count, int16_t quit_mode) 
     if (result == kKeyF1) {
       const uint8_t program = program_identity().program_number;
       if (program != 0) {
-        show_help(0, program, kMenuHelp, 0);
+        show_help(0, program, help_kind::kMenu, 0);
       } else {
-        show_help(0, 0, kOuterMenuHelp, 0);
+        show_help(0, 0, help_kind::kOuterMenu, 0);
       }
       continue;
     }

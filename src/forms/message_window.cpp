@@ -104,7 +104,7 @@ int16_t message_window(int16_t lines, int16_t flags, const char* buffer) {
       continue;
     }
     if (key == kKeyF1 && lines >= 0) {
-      show_help(0, 0, 'X', 0);
+      show_help(0, 0, help_kind::kStandardKeys, 0);
       continue;
     }
     break;

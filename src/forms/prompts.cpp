@@ -15,8 +15,6 @@ namespace {
 PromptState g_prompts;
 
 constexpr int16_t kPromptRow = 22;
-constexpr char kReturnHelp = 'R';   // help kind of the RTN prompt
-constexpr char kConfirmHelp = 'Y';  // help kind of the confirmation
 
 constexpr int16_t kConfirmColumn = 60;
 constexpr int16_t kConfirmAnswerColumn = 73;
@@ -37,12 +35,12 @@ int16_t wait_return() {
   for (;;) {
     const int16_t key = edit_line(kPromptRow, column, 1, 0, std::span<char>());
     if (key == kKeyF1) {
-      show_help(0, 0, kReturnHelp, 0);
+      show_help(0, 0, help_kind::kReturn, 0);
       continue;
     }
     if (key == kKeyCtrlZ) {
       navigation_prompt(1);
-      show_help(0, 0, kReturnHelp, 0);
+      show_help(0, 0, help_kind::kReturn, 0);
       continue;
     }
     break;
@@ -58,7 +56,7 @@ int16_t confirm_sure() {
     print_at(kPromptRow, kConfirmColumn, kPromptFlags, "ARE YOU SURE   (Y/N)");
     char answer[2] = "";
     if (edit_line(kPromptRow, kConfirmAnswerColumn, kAnswerFlags, 1, answer) == kKeyF1) {
-      show_help(0, 0, kConfirmHelp, 0);
+      show_help(0, 0, help_kind::kConfirm, 0);
       continue;
     }
     print_at(kPromptRow, kConfirmColumn, kPromptFlags, "%20r", ' ');

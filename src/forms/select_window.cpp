@@ -48,7 +48,6 @@ constexpr int16_t kSearchRow = 10;
 constexpr int16_t kSearchColumn = 9;
 constexpr int16_t kEmptyRow = 4;
 
-constexpr char kWindowHelpKind = 'W';
 
 // What a kind-6 entry and its files give, once checked.
 struct SelectSource {
@@ -344,7 +343,7 @@ int16_t run_select(SelectList& list, std::span<char> text) {
         navigation_prompt(1);
         continue;
       case kKeyF1:
-        show_help(0, 0, kWindowHelpKind, 0);
+        show_help(0, 0, help_kind::kSelectWindow, 0);
         continue;
       case kKeyBackspace:
       case kKeyDelete:

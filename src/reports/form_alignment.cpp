@@ -22,7 +22,6 @@ constexpr int16_t kPromptColumn = 55;
 constexpr int16_t kAnswerColumn = 73;
 constexpr int16_t kPromptFlags = 1;
 constexpr int16_t kAnswerFlags = 65;  // highlighted, capitals
-constexpr char kAlignmentHelp = 'A';
 constexpr int16_t kMessageInvalidEntry = 62;
 
 enum class Answer { Correct, Again, Back };
@@ -34,7 +33,7 @@ Answer ask_alignment() {
     char answer[2] = "N";
     const int16_t result = edit_line(kPromptRow, kAnswerColumn, kAnswerFlags, 1, answer);
     if (result == kKeyF1) {
-      show_help(0, 0, kAlignmentHelp, 0);
+      show_help(0, 0, help_kind::kAlignment, 0);
       continue;
     }
     print_at(kPromptRow, kPromptColumn, kPromptFlags, "%25r", ' ');

@@ -34,10 +34,8 @@ constexpr int16_t kDeleteColumn = 29;
 constexpr int16_t kMessageBadAnswer = 62;
 constexpr int16_t kPrinterWaitRetries = 32767;
 constexpr int kPathSize = 160;
-// Help topic n is the entry (0, 0, 'X', n) of the module's help file.
-constexpr char kHelpTopicKind = 'X';
-
-void show_help_topic(int16_t topic) { show_help(0, 0, kHelpTopicKind, topic); }
+// The questions' help: standard entries (0, 0, kind, 0).
+void show_help_topic(char kind) { show_help(0, 0, kind, 0); }
 
 void ask(const char* text) {
   clear_line(kPromptRow);
@@ -82,7 +80,7 @@ int16_t open_chosen_printer(int16_t number) {
     char answer = 0;
     const int16_t key = ask_yes_no("Do You Want To Wait   (Y/N)", kWaitColumn, &answer);
     if (key == kKeyF1) {
-      show_help_topic(output_help::kWaitForPrinter);
+      show_help_topic(help_kind::kWaitForPrinter);
       continue;
     }
     if (key == kEditBack || answer != 'Y') return 1;
@@ -99,7 +97,7 @@ Step choose_printer(char destination) {
     print_at(kPromptRow, 0, kAttrNormal, "Printer No.    (0-%d)", limit);
     const int16_t key = edit_line(kPromptRow, kPrinterColumn, kAnswerFlags, 2, text);
     if (key == kKeyF1) {
-      show_help_topic(output_help::kPrinterNumber);
+      show_help_topic(help_kind::kPrinterNumber);
       continue;
     }
     if (key == kEditBack) return Step::Back;
@@ -138,7 +136,7 @@ Step choose_file() {
     const int16_t key =
         edit_line(kPromptRow, kFileNameColumn, kFileNameFlags, kOutputFileNameLength, name);
     if (key == kKeyF1) {
-      show_help_topic(output_help::kFileName);
+      show_help_topic(help_kind::kFileName);
       continue;
     }
     if (key == kEditBack) {
@@ -160,7 +158,7 @@ Step choose_file() {
         const int16_t reply =
             ask_yes_no("File already exists - Delete   (Y/N)", kDeleteColumn, &answer);
         if (reply == kKeyF1) {
-          show_help_topic(output_help::kFileExists);
+          show_help_topic(help_kind::kFileExists);
           continue;
         }
         if (reply == kEditBack || answer == 'N') break;
@@ -221,7 +219,7 @@ int16_t select_output() {
     ask("Select- Screen,Printer,Compressed,Aux Port,File,Mode   (S,P,C,A,F,Mode(0-9))");
     const int16_t key = edit_line(kPromptRow, kDestinationColumn, kAnswerFlags, 1, answer);
     if (key == kKeyF1) {
-      show_help_topic(output_help::kDestination);
+      show_help_topic(help_kind::kDestination);
       continue;
     }
     if (key == kEditBack) {

@@ -45,16 +45,6 @@ constexpr int16_t kSendEndCodes = -2;
 constexpr int16_t kSiteOutputQuestion = 69;
 constexpr int16_t kSiteOutputFile = 78;
 
-// Help topics of the questions (entries (0, 0, 'X', topic) of the module's
-// help file).
-namespace output_help {
-constexpr int16_t kFileExists = 69;
-constexpr int16_t kFileName = 70;
-constexpr int16_t kPrinterNumber = 78;
-constexpr int16_t kDestination = 80;
-constexpr int16_t kWaitForPrinter = 84;
-}  // namespace output_help
-
 struct OutputState {
   char file_name[kOutputFileNameLength + 1] = "";
   int16_t printer_number = 0;

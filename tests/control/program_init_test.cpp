@@ -131,8 +131,8 @@ class ProgramInitTest : public ::testing::Test {
     company.authorization[100] = 2468;    // Clear
     company.authorization[104] = 1357;    // System Manager
     ASSERT_EQ(write_company_file(module_.directory(), "QXPR", company), 0);
-    ASSERT_EQ(write_help_file(module_.directory(), "QXPRHELP.DAT",
-                              {HelpText{0, 0, 'X', 90, {"Type the company's code."}}}),
+    ASSERT_EQ(write_help_file(module_.directory(), "UTILHELP.DAT",
+                              {HelpText{0, 0, 'Z', 0, {"Type the company's code."}}}),
               0);
   }
   void TearDown() override {

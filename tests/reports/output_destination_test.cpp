@@ -47,12 +47,12 @@ class OutputDestinationTest : public ::testing::Test {
     config.printers[2] = second;
     std::string error;
     ASSERT_EQ(write_config_file(report_.directory(), config, &error), 0) << error;
-    ASSERT_EQ(write_help_file(report_.directory(), "QXPRHELP.DAT",
-                              {HelpText{0, 0, 'X', 69, {"Help 69: delete the file?"}},
-                               HelpText{0, 0, 'X', 70, {"Help 70: the file name."}},
-                               HelpText{0, 0, 'X', 78, {"Help 78: the printer."}},
-                               HelpText{0, 0, 'X', 80, {"Help 80: the destination."}},
-                               HelpText{0, 0, 'X', 84, {"Help 84: wait for it?"}}}),
+    ASSERT_EQ(write_help_file(report_.directory(), "UTILHELP.DAT",
+                              {HelpText{0, 0, 'E', 0, {"Help 69: delete the file?"}},
+                               HelpText{0, 0, 'F', 0, {"Help 70: the file name."}},
+                               HelpText{0, 0, 'N', 0, {"Help 78: the printer."}},
+                               HelpText{0, 0, 'P', 0, {"Help 80: the destination."}},
+                               HelpText{0, 0, 'T', 0, {"Help 84: wait for it?"}}}),
               0);
   }
   void TearDown() override {
