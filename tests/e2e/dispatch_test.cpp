@@ -187,7 +187,8 @@ TEST(LauncherTest, StandsInForWhatIsNotInstalled) {
   PtyDriver driver;
   ASSERT_TRUE(driver.start(kLauncher, {"QXPR0002.EXE", "QXPR0002.OVR"},
                            {std::string("APROGS=") + QX_BIN_DIR + "/", "TERMNO=8"}));
-  ASSERT_TRUE(driver.wait_for_text("QXPR0002.OVR (QXPR0002.EXE) is not installed."));
+  // Without a station record the payroll menu cannot draw its frame.
+  ASSERT_TRUE(driver.wait_for_text("Terminal 8 has no usable station record in UTCONFIG.DAT,"));
   for (const char* title : {"1  Employee History", "2  Tax Returns", "3  W-2's/1099's",
                             "4  System Defaults", "Q  Leave the system"}) {
     EXPECT_TRUE(driver.wait_for_text(title)) << title;

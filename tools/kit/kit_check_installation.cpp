@@ -11,12 +11,9 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
-#include <span>
 
 #include "control/company_record.h"
 #include "control/navigation.h"
