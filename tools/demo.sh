@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# ./qx demo [--fresh]: the payroll system on a demo office, in this terminal.
+# ./qx demo [--fresh] [--web]: the payroll system on a demo office, in this
+# terminal (or, with --web, in browser tabs served by qxweb).
 #
 # The demo installation lives in demo/ at the top of the tree. It is made
 # with `qxkit demo demo/` the first time and kept afterwards, so what a
@@ -16,11 +17,14 @@ ROOT=$(pwd)
 BIN="$ROOT/build/bin"
 DEMO="$ROOT/demo"
 
+# --web: the same office served to browser tabs, each tab a station.
+case " $* " in *" --web "*) exec "$ROOT/tools/web/demo_web.sh" "$DEMO" "$@" ;; esac
+
 fresh=0
 for arg in "$@"; do
   case "$arg" in
     --fresh) fresh=1 ;;
-    *) echo "usage: ./qx demo [--fresh]" >&2; exit 2 ;;
+    *) echo "usage: ./qx demo [--fresh] [--web]" >&2; exit 2 ;;
   esac
 done
 
