@@ -154,6 +154,37 @@ uint16_t heap_size(const void* pointer) {
   return static_cast<uint16_t>(block_next(h) - h - kHeaderSize);
 }
 
+HeapHeadroom heap_headroom() {
+  HeapHeadroom headroom;
+  // An arena not yet set up is one free block up to the end marker.
+  if (!g_heap.set_up) {
+    headroom.free_bytes = kHeapEndMarker - kHeaderSize;
+    headroom.largest_block = kHeapLargestBlock;
+    return headroom;
+  }
+  // A run of free blocks ends at a block in use or at the end marker, which
+  // is never free.
+  int32_t run_start = -1;
+  uint32_t largest_run = 0;
+  uint32_t header = 0;
+  for (;;) {
+    if (block_state(header) == kBlockFree) {
+      headroom.free_bytes += block_next(header) - header - kHeaderSize;
+      if (run_start < 0) run_start = static_cast<int32_t>(header);
+    } else if (run_start >= 0) {
+      const uint32_t run = header - static_cast<uint32_t>(run_start);
+      if (run > largest_run) largest_run = run;
+      run_start = -1;
+    }
+    if (header == kHeapEndMarker) break;
+    header = block_next(header);
+  }
+  // first_fit takes n bytes only when the run minus 12 exceeds n, and n is
+  // a multiple of 6 like the run.
+  if (largest_run >= 18) headroom.largest_block = static_cast<uint16_t>(largest_run - 18);
+  return headroom;
+}
+
 void heap_reset() {
   g_heap.set_up = false;
   // The windows above the full screen kept their save buffers in the heap.

@@ -26,6 +26,19 @@ int16_t heap_free(void* pointer);
 // Data size of an allocated block, 0 for a block that is not in use.
 uint16_t heap_size(const void* pointer);
 
+// What is left of the arena: the data bytes of every free block, and the
+// largest size that heap_alloc would grant now in one piece (free
+// neighbours counted as the one block its second walk would make of them;
+// every block keeps a free remainder behind it, so this is 18 bytes short
+// of the run from its first header to the next block in use). 0 also when
+// nothing at all can be had. Looks only: the arena is neither set up nor
+// merged, so the heap behaves afterwards as if it had not been asked.
+struct HeapHeadroom {
+  uint32_t free_bytes = 0;
+  uint16_t largest_block = 0;
+};
+HeapHeadroom heap_headroom();
+
 // Forgets every block, empties window entries 1 to 9 and sets the window
 // level to 0 (their save buffers lived in the heap).
 void heap_reset();

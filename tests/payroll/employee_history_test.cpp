@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kProgram = 22;  // its screens and reports
+
 // Up from the first field backs out of a screen.
 const std::string kEsc = xterm_keys::kUp;
 
@@ -108,10 +110,9 @@ TEST(EmployeeHistory, ChangeOfLineOneShowsTheWholeChainAgain) {
     EXPECT_EQ(fx.history_records_in_use(), 3);
     ASSERT_EQ(fx.vt().shots(), 1u);
     for (size_t i = 0; i < c.page.size(); ++i) {
-      EXPECT_EQ(fx.vt().shot(0, static_cast<int>(6 + i)).substr(12, c.page[i].size()), c.page[i])
-          << "line " << i + 1;
+      EXPECT_EQ(fx.listed(0, static_cast<int>(i + 1)), c.page[i]) << "line " << i + 1;
     }
-    EXPECT_EQ(fx.vt().shot(0, 9).substr(12, 2), "  ");
+    EXPECT_EQ(fx.listed(0, 4), "");
   }
 }
 
@@ -137,7 +138,7 @@ TEST(EmployeeHistory, DeleteRelinksNeighbours) {
     for (int i = 0; i < c.entries; ++i) {
       entries.push_back({"01/0" + std::to_string(i + 1) + "/95", names[i]});
     }
-    fx.vt().type(add_keys("E1", entries) + "D\r" + "E1\r" + c.line + "\r" + "Y\r");
+    fx.vt().type(add_keys("E1", entries) + fx.delete_choice() + "E1\r" + c.line + "\r" + "Y\r");
     fx.vt().screenshot();
     fx.vt().type(kEsc + kEsc + "Q\r");
     EXPECT_EQ(fx.run(), fx.module_menu());
@@ -147,8 +148,7 @@ TEST(EmployeeHistory, DeleteRelinksNeighbours) {
     EXPECT_EQ(fx.history_records_in_use(), static_cast<int>(c.expected.size()));
     // The page is shown again from the entry that was on line 1, or the
     // one after it.
-    const std::string first_line = c.expected.empty() ? " " : c.expected[0];
-    EXPECT_EQ(fx.vt().shot(0, 6).substr(12, first_line.size()), first_line);
+    EXPECT_EQ(fx.listed(0, 1), c.expected.empty() ? "" : c.expected[0]);
   }
 }
 
@@ -159,8 +159,8 @@ TEST(EmployeeHistory, LinePromptRefusesBadLinesAndSureOffWritesWithoutAsking) {
   // outside the page, both refused with 62; line 1 deleted at once.
   fx.vt().type("T\r");
   fx.vt().screenshot();
-  fx.vt().type(add_keys("E1", {{"01/02/95", "Hired"}, {"06/01/95", "Raise"}}, false) + "D\r" +
-               "E1\r" + "5\r" + "9\r" + "1\r" + kEsc + kEsc + "Q\r");
+  fx.vt().type(add_keys("E1", {{"01/02/95", "Hired"}, {"06/01/95", "Raise"}}, false) +
+               fx.delete_choice() + "E1\r" + "5\r" + "9\r" + "1\r" + kEsc + kEsc + "Q\r");
   EXPECT_EQ(fx.run(), fx.module_menu());
   EXPECT_NE(fx.vt().shot(0, 22).find("Turn Sure On"), std::string::npos) << fx.vt().shot(0, 22);
   EXPECT_TRUE(fx.message_shown(kMessageBadLine));
@@ -193,11 +193,11 @@ TEST(EmployeeHistory, ViewPagesAndWraps) {
   fx.vt().type("3\r" + kEsc + kEsc + "Q\r");
   EXPECT_EQ(fx.run(), fx.module_menu());
   ASSERT_EQ(fx.vt().shots(), 3u);
-  EXPECT_EQ(fx.vt().shot(0, 6).substr(12, 2), "N1");
-  EXPECT_EQ(fx.vt().shot(0, 13).substr(12, 2), "N8");
-  EXPECT_EQ(fx.vt().shot(1, 6).substr(12, 2), "N9");
-  EXPECT_EQ(fx.vt().shot(1, 7).substr(12, 2), "  ");
-  EXPECT_EQ(fx.vt().shot(2, 6).substr(12, 2), "N1");
+  EXPECT_EQ(fx.listed(0, 1), "N1");
+  EXPECT_EQ(fx.listed(0, 8), "N8");
+  EXPECT_EQ(fx.listed(1, 1), "N9");
+  EXPECT_EQ(fx.listed(1, 2), "");
+  EXPECT_EQ(fx.listed(2, 1), "N1");
   EXPECT_TRUE(fx.message_shown(kMessageBadLine));
 }
 
@@ -232,17 +232,36 @@ TEST(EmployeeHistory, PrintListsEntriesInRange) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\f')) {
       line.pop_back();
     }
-    if (!line.empty()) lines.push_back(line);
+    lines.push_back(line);
   }
-  ASSERT_GE(lines.size(), 5u);
+  // The page heading, then the body: an employee line (its number in the
+  // number's column) before the entry lines (their descriptions) of that
+  // employee, in the places of the installation's report layout.
+  const size_t heading = static_cast<size_t>(report_section_lines(kProgram, 1, 1));
+  ASSERT_GT(heading, 0u);
+  ASSERT_GE(lines.size(), heading);
   EXPECT_NE(lines[0].find("Page"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].substr(0, 4), "E100");
-  EXPECT_NE(lines[2].find("Hired"), std::string::npos);
-  EXPECT_NE(lines[3].find("Raise"), std::string::npos);
-  EXPECT_EQ(lines[4].substr(0, 4), "E300");
-  ASSERT_EQ(lines.size(), 7u);
-  EXPECT_NE(lines[5].find("Moved"), std::string::npos);
-  EXPECT_NE(lines[6].find("Edge"), std::string::npos);
+  const ReportPlace number =
+      report_place(kProgram, 1, 2, history_field::kEmployeeNumber, kHistoryEmployeeFile);
+  const ReportPlace description =
+      report_place(kProgram, 1, 3, history_field::kDescription, kHistoryFile);
+  ASSERT_GE(number.line, 1);
+  ASSERT_GE(description.line, 1);
+  auto column = [](const std::string& line, const ReportPlace& place) {
+    std::string text = line.size() > static_cast<size_t>(place.column)
+                           ? line.substr(static_cast<size_t>(place.column),
+                                         static_cast<size_t>(place.width))
+                           : std::string();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  std::vector<std::string> body;
+  for (size_t i = heading; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const std::string employee = column(lines[i], number);
+    body.push_back(employee.empty() ? column(lines[i], description) : employee);
+  }
+  EXPECT_EQ(body, (std::vector<std::string>{"E100", "Hired", "Raise", "E300", "Moved", "Edge"}));
 }
 
 TEST(EmployeeHistory, EmployeeHeldByAnotherStationIsRefused) {

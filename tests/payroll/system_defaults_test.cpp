@@ -1,227 +1,93 @@
 // System Defaults through the virtual terminal: the program runs from the
-// dispatcher as the launcher would start it, on the payroll fixture with
-// screens of its own, and is driven by typed keys. What it stored is read
-// back from the files once it has quit to the module menu.
+// dispatcher as the launcher would start it, on the payroll installation
+// with its own screens, and is driven by typed keys. What it stored is read
+// back from the files once it has quit to the module menu; what it showed is
+// read from the places the installation's screens give the fields.
 #include "payroll/system_defaults.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "datafiles/key_index.h"
-#include "datafiles/record_file.h"
 #include "datafiles/report_formats_file.h"
-#include "forms/numbers.h"
-#include "index_file_writer.h"
 #include "payroll_fixture.h"
-#include "report_formats_writer.h"
-#include "screen_formats_writer.h"
-#include "system/bytes.h"
 
 namespace {
 
 constexpr const char* kProgram = "QXPR5002.OVR";
+constexpr int kDefaults = 50;  // the program's number: its screens
 const std::string kUp = xterm_keys::kUp;
-
-// Field numbers of the fixture's control record besides the defaults.
-constexpr uint16_t kClass1Amount = 40;  // shown on screen 1, decimals class 1
-constexpr uint16_t kClass2Amount = 41;  // screen 5, class 2
-constexpr uint16_t kPlainAmount = 42;   // screen 5, no class (2 decimals)
-constexpr uint16_t kDeductionName = 201;
-constexpr uint16_t kEarningsName = 121;
 
 // Record types: the control record, a data record.
 constexpr int16_t kControl = 1;
 constexpr int16_t kData = 2;
 
-ScreenField variable_field(uint8_t screen, uint8_t row, uint8_t column, uint16_t number,
-                           char type, uint8_t width) {
-  ScreenField field;
-  field.screen = screen;
-  field.row = row;
-  field.column = column;
-  field.number = number;
-  field.source = 'V';
-  field.type = type;
-  field.width = width;
-  field.entry_mode = 'I';
-  field.display = 'D';
-  field.justify = 'L';
-  return field;
+// The program's screens that the tests read or type into.
+constexpr int kDefaultsScreen = 1;      // the defaults; the whole form
+constexpr int kLedgerCodeScreen = 2;
+constexpr int kLedgerNameScreen = 3;
+constexpr int kAccountScreen = 4;
+constexpr int kPayScreen = 5;           // hours format, standard hours, rates
+constexpr int kReceivablesCodeScreen = 7;
+constexpr int kReceivablesNameScreen = 8;
+constexpr int kConvertingScreen = 9;    // the file whose hours are converted
+constexpr int kBenefitsScreen = 10;     // list 1 in use; the benefits form
+constexpr int kList1Screen = 11;        // a deduction code and its description
+constexpr int kFlagsScreen = 12;        // its eight flags
+constexpr int kList2InUseScreen = 13;
+constexpr int kList2Screen = 14;        // an earnings code
+constexpr int kList2NameScreen = 15;    //   and its description
+
+// Enter on every field of a screen: the screen as it stands.
+std::string as_it_stands(int screen) {
+  return std::string(static_cast<size_t>(entered_fields(kDefaults, screen)), '\r');
 }
 
-ScreenField file_field(uint8_t screen, uint8_t row, uint8_t column, uint16_t number,
-                       uint8_t file, uint8_t record_type, char type, uint8_t width) {
-  ScreenField field = variable_field(screen, row, column, number, type, width);
-  field.source = 'D';
-  field.file_number = file;
-  field.record_type = record_type;
-  return field;
+// The text at a field's place in screenshot i.
+std::string shown(const ScreenshotTerminal& vt, size_t shot, const ScreenPlace& place) {
+  if (place.row < 0) return "(no such field on the screens)";
+  const std::string row = vt.shot(shot, place.row);
+  if (row.size() < static_cast<size_t>(place.column + place.width)) return "(no screenshot)";
+  return row.substr(static_cast<size_t>(place.column), static_cast<size_t>(place.width));
 }
 
-ScreenField amount_field(uint8_t screen, uint8_t row, uint16_t number, uint8_t decimals_class,
-                         char entry_mode) {
-  ScreenField field = file_field(screen, row, 22, number, 1, kControl, 'D', 10);
-  field.decimals = 2;
-  field.decimals_class = decimals_class;
-  field.entry_mode = entry_mode;
-  return field;
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(text.begin());
+  return text;
 }
 
-ScreenField display_only(ScreenField field) {
-  field.entry_mode = ' ';
-  return field;
+// A variable of the program's screen, and a field of the payroll defaults
+// (the control record of file 1) on it.
+ScreenPlace variable_place(int screen, int occurrence = 1) {
+  return screen_place(kDefaults, screen, 1, 0, occurrence);
+}
+ScreenPlace defaults_place(int screen, uint16_t field) {
+  return screen_place(kDefaults, screen, field, kEmployeeFile);
 }
 
-ScreenField capitals(ScreenField field) {
-  field.attribute = 'H';
-  return field;
-}
-
-ScreenField repeated(ScreenField field) {
-  field.repeat_group = true;
-  return field;
-}
-
-std::vector<std::pair<uint8_t, uint8_t>> rows_below(uint8_t row, uint8_t column, int count) {
-  std::vector<std::pair<uint8_t, uint8_t>> positions;
-  for (int i = 1; i < count; ++i) positions.push_back({static_cast<uint8_t>(row + i), column});
-  return positions;
-}
-
-// The screens of program 50.
-//   1  rows 2-20: labels; hours format (5,20), 338 (6,20), 32 (7,20), a
-//      class-1 amount shown at (8,20)
-//   2  ledger code (10,22)      3  ledger company name (10,26)
-//   4  account (11,22)          7  receivables code (12,22)
-//   8  receivables name (12,26) 5  class-2 amount (14,22), plain amount (15,22)
-//   6  decimals 18, 29, 19, 20 at (17,22), (17,26), (17,30), (17,34)
-//   9  the file being converted (19,20)
-//  10  Benefits form, field 370 at (3,20)   13  field 391 at (3,60)
-//  11  list 1 number (5+i,2), deduction name (5+i,8)
-//  12  list 1 flags (5+i, 25+2k)
-//  14  list 2 number (5+i,44)  15  earnings name (5+i,51)
-ScreenProgram defaults_screens() {
-  ScreenProgram program;
-  program.number = 50;
-  auto& r = program.records;
-  r.push_back(screen_header_record(1, 2, 0, 20, 79));
-  r.push_back(text_record(1, 3, 2, "Payroll Defaults"));
-  r.push_back(text_record(1, 5, 2, "Hours Format:"));
-  r.push_back(text_record(1, 6, 2, "Notice:"));
-  r.push_back(text_record(1, 7, 2, "Notice Flag:"));
-  r.push_back(text_record(1, 8, 2, "Wage Limit:"));
-  r.push_back(text_record(1, 10, 2, "Ledger Company:"));
-  r.push_back(text_record(1, 11, 2, "Payroll Account:"));
-  r.push_back(text_record(1, 12, 2, "Receivables:"));
-  r.push_back(text_record(1, 14, 2, "Overtime Rate:"));
-  r.push_back(text_record(1, 15, 2, "Bonus Rate:"));
-  r.push_back(text_record(1, 17, 2, "Decimals:"));
-  r.push_back(field_record(file_field(1, 5, 20, defaults_field::kHoursFormat, 1, kControl, 'Y', 1)));
-  r.push_back(field_record(
-      capitals(file_field(1, 6, 20, defaults_field::kNoticeSwitch, 1, kControl, 'T', 1))));
-  r.push_back(field_record(
-      capitals(file_field(1, 7, 20, defaults_field::kNoticeFlag, 1, kControl, 'T', 1))));
-  ScreenField limit = amount_field(1, 8, kClass1Amount, 1, ' ');
-  limit.column = 20;
-  r.push_back(field_record(limit));
-
-  r.push_back(screen_header_record(2, 10, 22, 10, 23));
-  r.push_back(field_record(capitals(variable_field(2, 10, 22, 1, 'T', 2))));
-  r.push_back(screen_header_record(3, 10, 26, 10, 55));
-  r.push_back(field_record(display_only(variable_field(3, 10, 26, 1, 'T', 30))));
-  r.push_back(screen_header_record(4, 11, 22, 11, 28));
-  r.push_back(field_record(variable_field(4, 11, 22, 1, 'T', 7)));
-  r.push_back(screen_header_record(5, 14, 22, 15, 31));
-  r.push_back(field_record(amount_field(5, 14, kClass2Amount, 2, 'I')));
-  r.push_back(field_record(amount_field(5, 15, kPlainAmount, 0, 'I')));
-  r.push_back(screen_header_record(6, 17, 22, 17, 34));
-  r.push_back(field_record(file_field(6, 17, 22, defaults_field::kDecimals1, 1, kControl, 'Y', 1)));
-  r.push_back(field_record(file_field(6, 17, 26, defaults_field::kDecimals2, 1, kControl, 'Y', 1)));
-  r.push_back(field_record(file_field(6, 17, 30, defaults_field::kDecimals3, 1, kControl, 'Y', 1)));
-  r.push_back(field_record(file_field(6, 17, 34, defaults_field::kDecimals5, 1, kControl, 'Y', 1)));
-  r.push_back(screen_header_record(7, 12, 22, 12, 23));
-  r.push_back(field_record(capitals(variable_field(7, 12, 22, 1, 'T', 2))));
-  r.push_back(screen_header_record(8, 12, 26, 12, 55));
-  r.push_back(field_record(display_only(variable_field(8, 12, 26, 1, 'T', 30))));
-  r.push_back(screen_header_record(9, 19, 0, 19, 40));
-  r.push_back(text_record(9, 19, 2, "Converting File:"));
-  ScreenField converting = display_only(variable_field(9, 19, 20, 1, 'D', 3));
-  converting.decimals = kNoSignColumn;
-  r.push_back(field_record(converting));
-
-  r.push_back(screen_header_record(10, 2, 0, 20, 79));
-  r.push_back(text_record(10, 3, 2, "Benefit List 1:"));
-  r.push_back(text_record(10, 3, 42, "Benefit List 2:"));
-  r.push_back(field_record(capitals(variable_field(10, 3, 20, 1, 'T', 1))));
-  r.push_back(screen_header_record(11, 5, 2, 14, 22));
-  r.push_back(field_record(repeated(variable_field(11, 5, 2, 1, 'T', 5))));
-  r.push_back(
-      field_record(display_only(file_field(11, 5, 8, kDeductionName, kDeductionsFile, kData, 'T', 15))));
-  for (const ScreenRecord& e : repeat_records(11, 5, 2, 10, rows_below(5, 2, 10))) r.push_back(e);
-  r.push_back(screen_header_record(12, 5, 25, 14, 39));
-  for (uint8_t k = 0; k < 8; ++k) {
-    ScreenField flag = capitals(variable_field(12, 5, static_cast<uint8_t>(25 + 2 * k),
-                                               static_cast<uint16_t>(k + 1), 'T', 1));
-    flag.repeat_group = k == 0;
-    r.push_back(field_record(flag));
-  }
-  for (const ScreenRecord& e : repeat_records(12, 5, 25, 10, rows_below(5, 25, 10))) r.push_back(e);
-  r.push_back(screen_header_record(13, 3, 60, 3, 60));
-  r.push_back(field_record(capitals(variable_field(13, 3, 60, 1, 'T', 1))));
-  r.push_back(screen_header_record(14, 5, 44, 16, 48));
-  r.push_back(field_record(repeated(variable_field(14, 5, 44, 1, 'T', 5))));
-  for (const ScreenRecord& e : repeat_records(14, 5, 44, 12, rows_below(5, 44, 12))) r.push_back(e);
-  r.push_back(screen_header_record(15, 5, 51, 16, 65));
-  r.push_back(field_record(
-      repeated(display_only(file_field(15, 5, 51, kEarningsName, kEarningsFile, kData, 'T', 15)))));
-  for (const ScreenRecord& e : repeat_records(15, 5, 51, 12, rows_below(5, 51, 12))) r.push_back(e);
-  return program;
-}
-
-// The ledger company's definitions: its account index, file 3 (key: the
-// 7-character account); and a company whose definitions lack it.
-constexpr int16_t kAccountKeyLength = 7 + 4;
-constexpr int16_t kAccountIndexKeys = 4;
-
-DefinitionsDescription ledger_definitions(bool with_account_index) {
-  DefinedFile journal;
-  journal.number = 1;
-  journal.record_length = 16;
-  DefinedFile accounts;
-  accounts.number = 3;
-  accounts.kind = 'K';
-  accounts.record_length = static_cast<uint16_t>(node_length_for(kAccountIndexKeys, kAccountKeyLength));
-  accounts.fields = {DefinedField{1, 'T', 7, 'X', 1}};
-  DefinitionsDescription description;
-  description.files = {journal};
-  if (with_account_index) description.files.push_back(accounts);
-  return description;
-}
+// Two amounts of the payroll defaults on the pay part of the form: the
+// minimum hourly rate follows decimals class 1; the standard hours have no
+// class and keep the two decimals of their screen format.
+uint16_t class1_amount() { return payroll_field(kEmployeeFile, "minimum_hourly_rate"); }
+uint16_t plain_amount() { return payroll_field(kEmployeeFile, "standard_hours"); }
 
 std::vector<uint8_t> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A screen row's columns [column, column + length) in screenshot i.
-std::string shot_text(const ScreenshotTerminal& vt, size_t i, int row, int column, int length) {
-  return vt.shot(i, row).substr(static_cast<size_t>(column), static_cast<size_t>(length));
-}
-
-// An installation for the program: the payroll fixture, the screens, and
-// defaults that start set up, in decimal hours, without links.
+// An installation for the program: the payroll fixture, and defaults that
+// start set up, in decimal hours, without links.
 class Installation {
  public:
   Installation() {
-    std::string error;
-    EXPECT_EQ(write_screen_formats(payroll.directory(), "QXPR", {defaults_screens()}, &error), 0)
-        << error;
     PayrollFile employees(kEmployeeFile);
     EXPECT_EQ(employees.read_control(), 0);
     employees.set_byte(kControl, defaults_field::kSetUpMark, 1);
@@ -248,26 +114,19 @@ class Installation {
            vt().output().find(body) != std::string::npos;
   }
 
-  void write_ledger_company(const std::string& code, const std::string& name,
-                            const std::vector<std::string>& accounts) {
-    payroll.write_company("QXGL", code, name);
-    payroll.write_module_files("QXGL", code, ledger_definitions(true));
-    IndexFileShape shape;
-    shape.key_length = kAccountKeyLength;
-    shape.max_keys = kAccountIndexKeys;
-    shape.node_length =
-        static_cast<uint16_t>(node_length_for(kAccountIndexKeys, kAccountKeyLength));
-    shape.max_height = 8;
-    shape.capacity = 16;
-    ASSERT_EQ(write_index_file(payroll.data_directory() + "QXGL" + code + "03.DAT", shape, true),
-              0);
-    PayrollFile index(3, "QXGL", code.c_str());
-    int32_t record = 1;
+  // Accounts of the installation's ledger company 01, added with their key.
+  void write_ledger_accounts(const std::vector<std::string>& accounts) {
+    const Dictionary ledger_dictionary = installation_dictionary("QXGL");
+    const auto file = std::find_if(ledger_dictionary.files.begin(), ledger_dictionary.files.end(),
+                                   [](const DictionaryFile& f) { return f.name == "accounts"; });
+    ASSERT_NE(file, ledger_dictionary.files.end());
+    const DictionaryField* number = ledger_dictionary.field_named(file->number, "account_number");
+    ASSERT_NE(number, nullptr);
+    KeyedPayrollFile ledger(file->number, "QXGL", "01");
     for (const std::string& account : accounts) {
-      uint8_t key[kAccountKeyLength] = {};
-      std::memcpy(key, account.data(), account.size() < 7 ? account.size() : 7);
-      put_be32(key + 7, static_cast<uint32_t>(record++));
-      ASSERT_EQ(insert_key(key, index.handle()), 0);
+      ledger.clear(kData);
+      ledger.set_text(kData, number->number, account);
+      ledger.add();
     }
   }
 
@@ -297,9 +156,8 @@ TEST(SystemDefaults, StartsWithItsMenuAndQuitsToTheModuleMenu) {
     employees.read_control();
     employees.set_byte(kControl, defaults_field::kDecimals1, 3);
     employees.set_byte(kControl, defaults_field::kDecimals2, 4);
-    employees.set_double(kControl, kClass1Amount, 1234.5);
-    employees.set_double(kControl, kClass2Amount, 1234.25);
-    employees.set_double(kControl, kPlainAmount, 1234.5);
+    employees.set_double(kControl, class1_amount(), 1234.5);
+    employees.set_double(kControl, plain_amount(), 1234.5);
     employees.write_control();
   }
   // Change shows the defaults; backing out of screen 1 returns to the menu.
@@ -314,29 +172,36 @@ TEST(SystemDefaults, StartsWithItsMenuAndQuitsToTheModuleMenu) {
   EXPECT_NE(vt.shot(0, 0).find("Ver.QXPR50:02.02"), std::string::npos);
   EXPECT_NE(vt.output().find("Select- Quit,Decimals,Change,Benefits:"), std::string::npos);
   // At start-up the decimals string is field 18 alone: class 1 has its 3
-  // decimals, class 2 none (field 29 is read by Decimals only); a field
-  // without a class keeps the 2 of its screen format.
-  EXPECT_EQ(shot_text(vt, 0, 8, 20, 10), " 1234.500 ");
-  EXPECT_EQ(shot_text(vt, 0, 14, 22, 10), "     1234 ");
-  EXPECT_EQ(shot_text(vt, 0, 15, 22, 10), "  1234.50 ");
+  // decimals; a field without a class keeps the 2 of its screen format.
+  EXPECT_EQ(shown(vt, 0, defaults_place(kPayScreen, class1_amount())), " 1234.500 ");
+  EXPECT_EQ(shown(vt, 0, defaults_place(kPayScreen, plain_amount())), "1234.50 ");
   // No links: the codes read "00".
-  EXPECT_EQ(shot_text(vt, 0, 10, 22, 2), "00");
-  EXPECT_EQ(shot_text(vt, 0, 12, 22, 2), "00");
+  EXPECT_EQ(shown(vt, 0, variable_place(kLedgerCodeScreen)), "00");
+  EXPECT_EQ(shown(vt, 0, variable_place(kReceivablesCodeScreen)), "00");
   EXPECT_EQ(vt.row(22).substr(0, 14), "Quit Selected.");
 }
 
 // Decimals: the five classes from fields 18, 29, 19, (none) and 20, into the
-// report formats file and the screens, after Yes only.
+// report formats file and the screens, after Yes only. A company without
+// report formats of its own is asked whether the shared ones take them.
 TEST(SystemDefaults, DecimalsGoIntoTheReportFormatsAndTheScreens) {
+  const std::string kOwn = "QXPR01PL.DAT";
+  const std::string kShared = "QXPR00PL.DAT";
   struct Case {
     const char* name;
+    bool own_layouts;     // the company has a copy of the shared layouts
     std::string keys;
-    bool written;
+    bool stored;          // the decimals are in the defaults
+    std::string written;  // the report formats file that takes them, "" none
+    bool on_screens;      // the screens show them
   };
   const Case cases[] = {
-      {"yes", "2\r3\r1\r4\rY\r", true},
-      {"no", "2\r3\r1\r4\rN\r", false},
-      {"backed out", kUp, false},
+      {"yes, the company's own report formats", true, "2\r3\r1\r4\rY\r", true, kOwn, true},
+      {"yes, the shared report formats", false, "2\r3\r1\r4\rY\rY\r", true, kShared, true},
+      {"yes, the shared report formats left alone", false, "2\r3\r1\r4\rY\rN\r", true, "",
+       true},
+      {"no", true, "2\r3\r1\r4\rN\r", false, "", false},
+      {"backed out", false, kUp, false, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,30 +210,18 @@ TEST(SystemDefaults, DecimalsGoIntoTheReportFormatsAndTheScreens) {
       PayrollFile employees(kEmployeeFile);
       employees.read_control();
       employees.set_byte(kControl, defaults_field::kDecimals1, 3);
-      employees.set_double(kControl, kClass1Amount, 1234.5);
-      employees.set_double(kControl, kClass2Amount, 1234.25);
-      employees.set_double(kControl, kPlainAmount, 1234.5);
+      employees.set_double(kControl, class1_amount(), 1234.5);
+      employees.set_double(kControl, plain_amount(), 1234.5);
       employees.write_control();
     }
-    // A report of the tax returns with a field of every class; 6 decimals
-    // for the one without a class.
-    ReportLayout report;
-    report.program = 25;
-    report.title = "Wages";
-    report.records.push_back(report_section_record(1, 'N', 1));
-    for (uint8_t n = 0; n <= 5; ++n) {
-      ReportField field;
-      field.column = static_cast<uint8_t>(1 + 12 * n);
-      field.number = static_cast<uint16_t>(n + 1);
-      field.width = 10;
-      field.type = 'D';
-      field.decimals = n == 0 ? 6 : 2;
-      field.decimals_class = n;
-      report.records.push_back(report_field_record(field));
+    const std::string directory = install.payroll.directory();
+    if (c.own_layouts) {
+      std::filesystem::copy_file(directory + kShared, directory + kOwn);
     }
-    std::string error;
-    ASSERT_EQ(write_report_formats(install.payroll.directory(), "QXPR", "01", {report}, &error), 0)
-        << error;
+    std::vector<std::string> files = {kShared};
+    if (c.own_layouts) files.push_back(kOwn);
+    std::vector<std::vector<uint8_t>> before;
+    for (const std::string& file : files) before.push_back(file_bytes(directory + file));
 
     install.vt().type("D\r" + c.keys);
     // Change shows screens 1 and 5 with the decimals now applied.
@@ -386,56 +239,73 @@ TEST(SystemDefaults, DecimalsGoIntoTheReportFormatsAndTheScreens) {
           employees.byte_value(kControl, defaults_field::kDecimals3),
           employees.byte_value(kControl, defaults_field::kDecimals5)};
       const std::vector<uint8_t> expected =
-          c.written ? std::vector<uint8_t>{2, 3, 1, 4} : std::vector<uint8_t>{3, 0, 0, 0};
+          c.stored ? std::vector<uint8_t>{2, 3, 1, 4} : std::vector<uint8_t>{3, 0, 0, 0};
       EXPECT_EQ(stored, expected);
     }
 
-    // Class n of the report: byte n - 1 of the string {2, 3, 1, 0, 4}.
-    const std::vector<uint8_t> file = file_bytes(install.payroll.directory() + "QXPR01PL.DAT");
-    const uint8_t after_yes[] = {6, 2, 3, 1, 0, 4};
-    int fields = 0;
-    for (size_t at = kReportRecordLength; at + kReportRecordLength <= file.size();
-         at += kReportRecordLength) {
-      const uint8_t* record = file.data() + at;
-      if (record[report_record::kKind] != kEntryField) continue;
-      const uint8_t decimals_class = record[report_record::kDecimalsClass];
-      const uint8_t before = decimals_class == 0 ? 6 : 2;
-      EXPECT_EQ(record[screen_entry::kDecimals], c.written ? after_yes[decimals_class] : before)
-          << "class " << int(decimals_class);
-      ++fields;
+    // Class n of a report field: byte n - 1 of the string {2, 3, 1, 0, 4};
+    // fields without a class, and every other byte, stay as they were.
+    const uint8_t string[kDecimalsClasses] = {2, 3, 1, 0, 4};
+    for (size_t f = 0; f < files.size(); ++f) {
+      SCOPED_TRACE(files[f]);
+      const std::vector<uint8_t> after = file_bytes(directory + files[f]);
+      ASSERT_EQ(after.size(), before[f].size());
+      const bool written = files[f] == c.written;
+      std::vector<int> classes;
+      for (size_t at = kReportRecordLength; at + kReportRecordLength <= after.size();
+           at += kReportRecordLength) {
+        std::vector<uint8_t> expected(before[f].begin() + static_cast<std::ptrdiff_t>(at),
+                                      before[f].begin() +
+                                          static_cast<std::ptrdiff_t>(at + kReportRecordLength));
+        const uint8_t decimals_class = expected[report_record::kDecimalsClass];
+        if (written && expected[report_record::kKind] == kEntryField && decimals_class >= 1 &&
+            decimals_class <= kDecimalsClasses) {
+          expected[screen_entry::kDecimals] = string[decimals_class - 1];
+          classes.push_back(decimals_class);
+        }
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                               after.begin() + static_cast<std::ptrdiff_t>(at)))
+            << "record " << at / kReportRecordLength;
+      }
+      // The installation's reports have amounts of classes 1 and 2.
+      if (written) {
+        EXPECT_NE(std::find(classes.begin(), classes.end(), 1), classes.end());
+        EXPECT_NE(std::find(classes.begin(), classes.end(), 2), classes.end());
+      }
     }
-    EXPECT_EQ(fields, 6);
 
     const ScreenshotTerminal& vt = install.vt();
     ASSERT_EQ(vt.shots(), 1u);
-    EXPECT_EQ(shot_text(vt, 0, 8, 20, 10), c.written ? "  1234.50 " : " 1234.500 ");
-    EXPECT_EQ(shot_text(vt, 0, 14, 22, 10), c.written ? " 1234.250 " : "     1234 ");
-    EXPECT_EQ(shot_text(vt, 0, 15, 22, 10), "  1234.50 ");
+    EXPECT_EQ(shown(vt, 0, defaults_place(kPayScreen, class1_amount())),
+              c.on_screens ? "  1234.50 " : " 1234.500 ");
+    EXPECT_EQ(shown(vt, 0, defaults_place(kPayScreen, plain_amount())), "1234.50 ");
   }
 }
 
 TEST(SystemDefaults, ChangeLinksTheLedgerAndReceivablesCompanies) {
   Installation install;
-  install.write_ledger_company("01", "Ledger One", {"1230000", "4000000"});
-  install.payroll.write_company("QXAR", "02", "Receivables Two");
-  install.payroll.write_module_files("QXAR", "02", ledger_definitions(false));
+  install.write_ledger_accounts({"1230000", "4000000"});
+  install.payroll.write_other_company(installation_dictionary("QXAR"), "02", "Receivables Two");
 
   ScreenshotTerminal& vt = install.vt();
   vt.type("C\r");
-  vt.type("\r\r\r");  // screen 1 as it is
-  vt.type("01\r");    // the ledger company
+  vt.type(as_it_stands(kDefaultsScreen));
+  vt.type("01\r");    // the installation's ledger company
   vt.type("123\r");   // the account, filled to 1230000 and found
   vt.type("02\r");    // the receivables company
   vt.screenshot();
-  vt.type("\r\r");    // screen 5
+  vt.type(as_it_stands(kPayScreen));
   vt.type("Y\r");
   vt.type("Q\r");
   EXPECT_EQ(install.run(), install.payroll.module_menu());
 
   ASSERT_EQ(vt.shots(), 1u);
-  EXPECT_EQ(shot_text(vt, 0, 10, 22, 15), "01  Ledger One ");
-  EXPECT_EQ(shot_text(vt, 0, 11, 22, 7), "1230000");
-  EXPECT_EQ(shot_text(vt, 0, 12, 22, 20), "02  Receivables Two ");
+  EXPECT_EQ(shown(vt, 0, variable_place(kLedgerCodeScreen)), "01");
+  EXPECT_EQ(trimmed(shown(vt, 0, variable_place(kLedgerNameScreen))),
+            install.payroll.company_name("QXGL", "01"));
+  EXPECT_EQ(shown(vt, 0, variable_place(kAccountScreen)), "1230000");
+  EXPECT_EQ(shown(vt, 0, variable_place(kReceivablesCodeScreen)), "02");
+  EXPECT_EQ(trimmed(shown(vt, 0, variable_place(kReceivablesNameScreen))), "Receivables Two");
   EXPECT_FALSE(install.message_shown(0, kMessageNotice));
 
   PayrollFile employees(kEmployeeFile);
@@ -451,7 +321,7 @@ TEST(SystemDefaults, ChangeLinksTheLedgerAndReceivablesCompanies) {
 // not run there).
 TEST(SystemDefaults, ChangeShowsTheLinkedCompanyFromTheUserDirectory) {
   Installation install;
-  install.write_ledger_company("01", "Ledger One", {"1230000", "4000000"});
+  install.write_ledger_accounts({"1230000", "4000000"});
   {
     PayrollFile employees(kEmployeeFile);
     ASSERT_EQ(employees.read_control(), 0);
@@ -462,24 +332,27 @@ TEST(SystemDefaults, ChangeShowsTheLinkedCompanyFromTheUserDirectory) {
   ScreenshotTerminal& vt = install.vt();
   vt.type("C\r");
   vt.screenshot();
-  vt.type("\r\r\r");  // screen 1 as it is
+  vt.type(as_it_stands(kDefaultsScreen));
   vt.type("01\r");    // the ledger company
   vt.type("123\r");   // the account
   vt.type("00\r");    // no receivables link
-  vt.type("\r\r");    // screen 5
+  vt.type(as_it_stands(kPayScreen));
   vt.type("Y\r");
   vt.type("Q\r");
   EXPECT_EQ(install.run(), install.payroll.module_menu());
   ASSERT_GE(vt.shots(), 1u);
-  EXPECT_EQ(shot_text(vt, 0, 10, 22, 15), "01  Ledger One ");
+  EXPECT_EQ(shown(vt, 0, variable_place(kLedgerCodeScreen)), "01");
+  EXPECT_EQ(trimmed(shown(vt, 0, variable_place(kLedgerNameScreen))),
+            install.payroll.company_name("QXGL", "01"));
 }
 
 TEST(SystemDefaults, ChangeRefusesBadCompaniesAndAccounts) {
   Installation install;
-  install.write_ledger_company("01", "Ledger One", {"1230000", "4000000"});
-  // Company 03 has no account index in its definitions.
-  install.payroll.write_company("QXGL", "03", "Ledger Three");
-  install.payroll.write_module_files("QXGL", "03", ledger_definitions(false));
+  install.write_ledger_accounts({"1230000", "4000000"});
+  // Company 03 is the installation's ledger without its account index.
+  Dictionary without_index = installation_dictionary("QXGL");
+  std::erase_if(without_index.files, [](const DictionaryFile& file) { return file.is_index; });
+  install.payroll.write_other_company(without_index, "03", "Ledger Three");
   install.payroll.write_messages({kMessageNoCompany});
   {
     PayrollFile employees(kEmployeeFile);
@@ -491,7 +364,7 @@ TEST(SystemDefaults, ChangeRefusesBadCompaniesAndAccounts) {
 
   ScreenshotTerminal& vt = install.vt();
   vt.type("C\r");
-  vt.type("\r\r\r");  // screen 1: 338 'Y' and 32 not 'N' give 209
+  vt.type(as_it_stands(kDefaultsScreen));  // 338 'Y' and 32 not 'N' give 209
   vt.type("A\r");     // one character: 62
   vt.type("09\r\r");  // no company record file: 66 in a window, closed by a key
   vt.type("03\r");    // company 03 exists ...
@@ -502,12 +375,13 @@ TEST(SystemDefaults, ChangeRefusesBadCompaniesAndAccounts) {
   vt.type(kUp);       // back from the receivables code to the account,
   vt.type("\r");      // which is checked again
   vt.type("\r");      // receivables "00": no link
-  vt.type("\r\r");
+  vt.type(as_it_stands(kPayScreen));
   vt.type("N\r");     // not sure: screen 1 again
-  vt.type("\r\r\r");
+  vt.type(as_it_stands(kDefaultsScreen));
   vt.type("00\r");    // the ledger link off: any account goes, filled out
   vt.type("5\r");
-  vt.type("\r\r\r");
+  vt.type("\r");
+  vt.type(as_it_stands(kPayScreen));
   vt.type("Y\r");
   vt.type("Q\r");
   EXPECT_EQ(install.run(), install.payroll.module_menu());
@@ -530,17 +404,34 @@ TEST(SystemDefaults, ChangeRefusesBadCompaniesAndAccounts) {
 TEST(SystemDefaults, ChangingTheHoursFormatConvertsStoredHours) {
   struct HoursFile {
     int16_t number;
+    std::vector<std::string> names;
     std::vector<uint16_t> fields;
   };
-  const std::vector<HoursFile> files = {
-      {1, {53, 54, 55, 56, 58, 59, 60, 61, 63, 64, 65, 66, 87, 94, 101, 76, 79, 82}},
-      {5, {131, 136, 141}},
-      {9, {247, 251, 255}},
-      {13, {264, 265, 266}},
-      {14, {283, 284, 285}},
-      {17, {310, 315, 320}},
-  };
-  constexpr uint16_t kNotHours = 57;
+  // The hours amounts of the files of hours, by their names in the
+  // installation's dictionary: those of the month, quarter and year, and
+  // the employee's hours still to be taken.
+  const std::vector<std::string> periods = {"month", "quarter", "year"};
+  std::vector<HoursFile> files = {{1, {}, {}}, {5, {}, {}}, {9, {}, {}},
+                                  {13, {}, {}}, {14, {}, {}}, {17, {}, {}}};
+  for (const std::string& period : periods) {
+    for (const char* kind : {"regular_hours_", "overtime_hours_", "double_time_hours_",
+                             "leave_hours_", "hours_worked_"}) {
+      files[0].names.push_back(kind + period);
+    }
+    for (HoursFile& file : files) {
+      if (file.number != 1) file.names.push_back("hours_" + period);
+    }
+  }
+  for (const char* name : {"vacation_hours", "sick_hours", "personal_hours"}) {
+    files[0].names.push_back(name);
+  }
+  for (HoursFile& file : files) {
+    for (const std::string& name : file.names) {
+      file.fields.push_back(payroll_field(file.number, name));
+    }
+  }
+  // An amount of the employee that is not hours.
+  const uint16_t kNotHours = payroll_field(1, "gross_quarter");
 
   struct Case {
     const char* name;
@@ -568,7 +459,7 @@ TEST(SystemDefaults, ChangingTheHoursFormatConvertsStoredHours) {
     }
     // Record 1 of file 5 is deleted again: free records are left alone.
     for (const HoursFile& file : files) {
-      PayrollFile data(file.number);
+      KeyedPayrollFile data(file.number);
       data.clear(kData);
       const int32_t first = data.add();
       for (uint16_t field : file.fields) data.set_double(kData, field, c.before);
@@ -581,9 +472,9 @@ TEST(SystemDefaults, ChangingTheHoursFormatConvertsStoredHours) {
       }
     }
 
-    install.vt().type("C\r");
-    install.vt().type(std::string(c.typed_format) + "\r\r\r");  // screen 1
-    install.vt().type("\r\r\r\r\rY\r");                         // screens 2, 4, 7, 5
+    // Screens 1, 2, 4 and 7 as they stand; the hours format first on 5.
+    install.vt().type("C\r" + as_it_stands(kDefaultsScreen) + "\r\r\r");
+    install.vt().type(std::string(c.typed_format) + as_it_stands(kPayScreen) + "Y\r");
     install.vt().type("Q\r");
     EXPECT_EQ(install.run(), install.payroll.module_menu());
 
@@ -608,7 +499,12 @@ TEST(SystemDefaults, ChangingTheHoursFormatConvertsStoredHours) {
     EXPECT_EQ(employees.byte_value(kControl, defaults_field::kHoursFormat),
               c.typed_format[0] - '0');
     const bool converted = c.before != c.after;
-    EXPECT_EQ(install.vt().output().find("Converting File:") != std::string::npos, converted);
+    // Screen 9, which names the file being converted, was shown.
+    const std::vector<std::string> label = screen_texts(kDefaults, kConvertingScreen);
+    ASSERT_FALSE(label.empty());
+    for (const std::string& text : label) {
+      EXPECT_EQ(install.vt().output().find(text) != std::string::npos, converted) << text;
+    }
   }
 }
 
@@ -617,20 +513,50 @@ TEST(SystemDefaults, ChangingTheHoursFormatConvertsStoredHours) {
 // 4 Pension; earnings 1 Regular, 2 Overtime, 3 Bonus.
 void write_benefit_codes() {
   {
-    PayrollFile deductions(kDeductionsFile);
+    KeyedPayrollFile deductions(kDeductionsFile);
     for (const char* name : {"Medical", "Dental", "Vision", "Pension"}) {
       deductions.clear(kData);
-      deductions.set_text(kData, kDeductionName, name);
+      deductions.set_text(kData, payroll_field(kDeductionsFile, "description"), name);
       deductions.add();
     }
     deductions.remove(2);
   }
-  PayrollFile earnings(kEarningsFile);
+  KeyedPayrollFile earnings(kEarningsFile);
   for (const char* name : {"Regular", "Overtime", "Bonus"}) {
     earnings.clear(kData);
-    earnings.set_text(kData, kEarningsName, name);
+    earnings.set_text(kData, payroll_field(kEarningsFile, "description"), name);
     earnings.add();
   }
+}
+
+// Line n of benefit list 1 on the form of screenshot i: "code|description|
+// flags" (the eight flags as one word), "||" for an empty line.
+std::string list1_line(const ScreenshotTerminal& vt, size_t shot, int line) {
+  std::string flags;
+  for (uint16_t k = 1; k <= kBenefitFlags; ++k) {
+    flags += shown(vt, shot, screen_place(kDefaults, kFlagsScreen, k, 0, line));
+  }
+  const ScreenPlace description =
+      screen_place(kDefaults, kList1Screen, payroll_field(kDeductionsFile, "description"),
+                   kDeductionsFile, line);
+  return trimmed(shown(vt, shot, variable_place(kList1Screen, line))) + "|" +
+         trimmed(shown(vt, shot, description)) + "|" + trimmed(flags);
+}
+
+// Line n of benefit list 2: "code|description", "|" for an empty line.
+std::string list2_line(const ScreenshotTerminal& vt, size_t shot, int line) {
+  const ScreenPlace description =
+      screen_place(kDefaults, kList2NameScreen, payroll_field(kEarningsFile, "description"),
+                   kEarningsFile, line);
+  return trimmed(shown(vt, shot, variable_place(kList2Screen, line))) + "|" +
+         trimmed(shown(vt, shot, description));
+}
+
+// Whether the program is back on its main form: the label of its first
+// field is on the screen again.
+bool main_form_shown(const ScreenshotTerminal& vt) {
+  const ScreenPlace first = defaults_place(kDefaultsScreen, payroll_field(1, "federal_id"));
+  return first.row >= 0 && vt.row(first.row).find("Federal ID:") != std::string::npos;
 }
 
 struct BenefitLists {
@@ -714,22 +640,20 @@ TEST(SystemDefaults, BenefitListsAreShownCompactedEditedAndStored) {
 
   ASSERT_EQ(vt.shots(), 2u);
   // Dental, deleted since, has left list 1 and Vision has moved up.
-  EXPECT_EQ(shot_text(vt, 0, 3, 20, 1), "Y");
-  EXPECT_EQ(shot_text(vt, 0, 5, 2, 21), "    1 Medical        ");
-  EXPECT_EQ(shot_text(vt, 0, 5, 25, 15), "Y N Y N N N N N");
-  EXPECT_EQ(shot_text(vt, 0, 6, 2, 21), "    3 Vision         ");
-  EXPECT_EQ(shot_text(vt, 0, 6, 25, 15), "N N N N N N N Y");
-  EXPECT_EQ(shot_text(vt, 0, 7, 2, 38), std::string(38, ' '));
-  EXPECT_EQ(shot_text(vt, 0, 5, 44, 16), "    3  Bonus    ");
-  EXPECT_EQ(shot_text(vt, 0, 6, 44, 16), "    1  Regular  ");
+  EXPECT_EQ(shown(vt, 0, variable_place(kBenefitsScreen)), "Y");
+  EXPECT_EQ(list1_line(vt, 0, 1), "1|Medical|YNYNNNNN");
+  EXPECT_EQ(list1_line(vt, 0, 2), "3|Vision|NNNNNNNY");
+  EXPECT_EQ(list1_line(vt, 0, 3), "||");
+  EXPECT_EQ(shown(vt, 0, variable_place(kList2InUseScreen)), "Y");
+  EXPECT_EQ(list2_line(vt, 0, 1), "3|Bonus");
+  EXPECT_EQ(list2_line(vt, 0, 2), "1|Regular");
 
-  EXPECT_EQ(shot_text(vt, 1, 5, 25, 15), "N N Y N N N N N");
-  EXPECT_EQ(shot_text(vt, 1, 7, 2, 21), "    4 Pension        ");
-  EXPECT_EQ(shot_text(vt, 1, 7, 25, 15), "Y N N N N N N N");
-  EXPECT_EQ(shot_text(vt, 1, 8, 2, 38), std::string(38, ' '));
-  EXPECT_EQ(shot_text(vt, 1, 7, 44, 16), "    2  Overtime ");
+  EXPECT_EQ(list1_line(vt, 1, 1), "1|Medical|NNYNNNNN");
+  EXPECT_EQ(list1_line(vt, 1, 3), "4|Pension|YNNNNNNN");
+  EXPECT_EQ(list1_line(vt, 1, 4), "||");
+  EXPECT_EQ(list2_line(vt, 1, 3), "2|Overtime");
   // After the lists the program is back on its main form.
-  EXPECT_NE(vt.row(3).find("Payroll Defaults"), std::string::npos);
+  EXPECT_TRUE(main_form_shown(vt));
 
   expect_lists(stored_benefit_lists(),
                full({"Y", {{1, 0x04}, {3, 0x80}, {4, 0x01}}, "Y", {3, 1, 2}}));
@@ -796,7 +720,7 @@ TEST(SystemDefaults, BenefitListsNotInUseAreEmptied) {
     install.vt().type("B\r" + c.keys + "Q\r");
     EXPECT_EQ(install.run(), install.payroll.module_menu());
     expect_lists(stored_benefit_lists(), full(c.after));
-    EXPECT_NE(install.vt().row(3).find("Payroll Defaults"), std::string::npos);
+    EXPECT_TRUE(main_form_shown(install.vt()));
   }
 }
 

@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,44 +20,19 @@ using Periods = TaxRecords::Periods;
 Periods year(double amount) { return Periods{0.0, 0.0, amount}; }
 Periods quarter(double q, double y) { return Periods{0.0, q, y}; }
 
-// The lines of the printed report.
-std::vector<std::string> report_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// The value printed on the totals page after label "Tnn" (NaN when the
-// report has no such line).
+// The value of field n of the totals page of report type 1 (NaN when the
+// report has no totals page).
 double total(const std::string& text, int n) {
-  char label[8];
-  std::snprintf(label, sizeof label, "T%02d", n);
-  for (const std::string& line : report_lines(text)) {
-    if (line.rfind(label, 0) == 0) return std::strtod(line.c_str() + 3, nullptr);
+  double value = 0.0;
+  if (!PrintedReturn(text, kType1Sections).total(static_cast<uint16_t>(n), &value)) {
+    return std::nan("");
   }
-  return std::nan("");
+  return value;
 }
 
 // The six amounts of every employee line.
 std::vector<std::vector<double>> employee_lines(const std::string& text) {
-  std::vector<std::vector<double>> rows;
-  for (const std::string& line : report_lines(text)) {
-    if (line.rfind("E ", 0) != 0) continue;
-    std::vector<double> values;
-    const char* p = line.c_str() + 1;
-    for (int i = 0; i < 6; ++i) {
-      char* end = nullptr;
-      values.push_back(std::strtod(p, &end));
-      p = end;
-    }
-    rows.push_back(values);
-  }
-  return rows;
+  return PrintedReturn(text, kType1Sections).employee_lines({1, 2, 3, 4, 5, 6});
 }
 
 struct Dialog {
@@ -250,7 +222,7 @@ TEST(TaxReturnsTest, NoEmployeeReportedPrintsNothing) {
   tax.terminal().type(dialog_keys(Dialog{}, tax.report_path()));
   EXPECT_EQ(tax.run(), tax.payroll().module_menu());
   const std::string text = tax.report_text();
-  EXPECT_EQ(text.find("Page"), std::string::npos) << text;
+  EXPECT_TRUE(PrintedReturn(text, kType1Sections).headings().empty()) << text;
   EXPECT_TRUE(std::isnan(total(text, 3))) << text;
 }
 
@@ -284,30 +256,21 @@ TEST(TaxReturnsTest, StateTaxCodeReturn) {
   tax.terminal().type("R\r1\r2\r5\rState return\rY\rF\r" + tax.report_path() + "\rQ\r");
   EXPECT_EQ(tax.run(), tax.payroll().module_menu());
   const std::string text = tax.report_text();
-  std::vector<std::vector<double>> lines;
-  for (const std::string& line : report_lines(text)) {
-    if (line.rfind("C ", 0) != 0) continue;
-    std::vector<double> values;
-    const char* p = line.c_str() + 1;
-    for (int i = 0; i < 4; ++i) {
-      char* end = nullptr;
-      values.push_back(std::strtod(p, &end));
-      p = end;
-    }
-    lines.push_back(values);
-  }
+  const PrintedReturn printed(text, kTaxCodeSections);
+  const auto lines = printed.employee_lines({1, 2, 3, 4});
   ASSERT_EQ(lines.size(), 1u) << text;
   EXPECT_EQ(lines[0], (std::vector<double>{8, 4500, 3700, 200})) << text;
   const double totals[] = {1, 4500, 3700, 200};
-  for (int n = 1; n <= 4; ++n) {
-    char label[8];
-    std::snprintf(label, sizeof label, "U%02d", n);
-    const size_t at = text.find(label);
-    ASSERT_NE(at, std::string::npos) << text;
-    EXPECT_DOUBLE_EQ(std::strtod(text.c_str() + at + 3, nullptr), totals[n - 1]) << label;
+  for (uint16_t n = 1; n <= 4; ++n) {
+    double value = 0.0;
+    ASSERT_TRUE(printed.total(n, &value)) << text;
+    EXPECT_DOUBLE_EQ(value, totals[n - 1]) << "field " << n;
   }
-  // The text of screen 5 is typed in capitals (the field asks for them).
-  EXPECT_NE(text.find("STATE RETURN"), std::string::npos) << text;
+  // The text typed on screen 5 heads the return.
+  const std::vector<size_t> headings = printed.headings();
+  ASSERT_FALSE(headings.empty()) << text;
+  EXPECT_EQ(printed.text(kTaxCodeSections.heading, 5, headings[0]).rfind("State return", 0), 0u)
+      << text;
 }
 
 // Going back through the dialog: from the report type to the report list,

@@ -6,12 +6,11 @@
 // cases).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "payroll/tax_returns.h"
 #include "payroll_fixture.h"
 #include "station_fixture.h"
 #include "tax_returns_fixture.h"
@@ -19,51 +18,19 @@
 namespace {
 
 using Periods = TaxRecords::Periods;
+using Lines = std::vector<std::vector<double>>;
 
 // Quarter and year to date (the month is left 0).
 Periods qy(double quarter, double year) { return Periods{0.0, quarter, year}; }
 
-std::vector<std::string> report_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+// The fields of each employee line of the return of type 4 (section 14:
+// every field but 7, the deduction amount) or type 5 (section 15: 1 to 8).
+Lines employee_lines(const PrintedReturn& printed, int type) {
+  if (type == 4) return printed.employee_lines({1, 2, 3, 4, 5, 6, 8});
+  return printed.employee_lines({1, 2, 3, 4, 5, 6, 7, 8});
 }
 
-// The numbers of every line that starts with label and a space.
-std::vector<std::vector<double>> labelled_lines(const std::string& text, const std::string& label,
-                                                int values) {
-  std::vector<std::vector<double>> rows;
-  for (const std::string& line : report_lines(text)) {
-    if (line.rfind(label + " ", 0) != 0) continue;
-    std::vector<double> row;
-    const char* p = line.c_str() + label.size();
-    for (int i = 0; i < values; ++i) {
-      char* end = nullptr;
-      row.push_back(std::strtod(p, &end));
-      p = end;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// The value printed after totals label "<letter>nn", and whether there is one.
-bool total(const std::string& text, char letter, int n, double* value) {
-  char label[8];
-  std::snprintf(label, sizeof label, "%c%02d", letter, n);
-  for (const std::string& line : report_lines(text)) {
-    if (line.rfind(label, 0) == 0) {
-      *value = std::strtod(line.c_str() + 3, nullptr);
-      return true;
-    }
-  }
-  return false;
-}
+const ReturnSections& sections_of(int type) { return type == 4 ? kType4Sections : kType5Sections; }
 
 // The file set. Wage limit 7000, rates 0.8 and 2.75 (typed by the cases),
 // minimum hourly rate 10, state tax code 5 reported by type 5.
@@ -109,9 +76,9 @@ bool total(const std::string& text, char letter, int n, double* value) {
 void write_file_set(TaxReturnsFixture& tax) {
   tax.set_defaults(2, 0, 10.0, "00", {{4, 0x08}, {5, 0x10}, {6, 0x08}});
   {
-    PayrollFile employees(1);
+    PayrollFile employees(tax_returns::kEmployeeFile);
     ASSERT_EQ(employees.read_control(), 0);
-    employees.set_text(1, 345, "Ohio");
+    employees.set_text(1, tax_returns::defaults::kStateName, "Ohio");
     ASSERT_EQ(employees.write_control(), 0);
   }
   TaxRecords r;
@@ -172,8 +139,6 @@ std::string dialog_keys(int type, const Options& o, const std::string& report_pa
   return keys;
 }
 
-using Lines = std::vector<std::vector<double>>;
-
 // The totals of both returns, by meaning; each return prints them under
 // its own field numbers.
 struct Totals {
@@ -189,18 +154,18 @@ struct Case {
   Totals totals;
 };
 
-std::string run_return(int type, const Case& c) {
+PrintedReturn run_return(int type, const Case& c) {
   TaxReturnsFixture tax(20);
   write_file_set(tax);
   if (c.class2_decimals != 2) {
-    PayrollFile employees(1);
+    PayrollFile employees(tax_returns::kEmployeeFile);
     EXPECT_EQ(employees.read_control(), 0);
-    employees.set_byte(1, 29, c.class2_decimals);
+    employees.set_byte(1, tax_returns::defaults::kDecimals2, c.class2_decimals);
     EXPECT_EQ(employees.write_control(), 0);
   }
   tax.terminal().type(dialog_keys(type, c.options, tax.report_path()));
   EXPECT_EQ(tax.run(), tax.payroll().module_menu());
-  return tax.report_text();
+  return PrintedReturn(tax.report_text(), sections_of(type));
 }
 
 void expect_lines(const Lines& printed, const Lines& expected, const std::string& text) {
@@ -213,12 +178,14 @@ void expect_lines(const Lines& printed, const Lines& expected, const std::string
   }
 }
 
-void expect_totals(const std::string& text, char letter,
+// Fields of the totals section of the return of type 4 or 5.
+void expect_totals(const PrintedReturn& printed,
                    const std::vector<std::pair<int, double>>& expected) {
   for (const auto& [n, value] : expected) {
-    double printed = 0.0;
-    ASSERT_TRUE(total(text, letter, n, &printed)) << letter << n << "\n" << text;
-    EXPECT_DOUBLE_EQ(printed, value) << letter << n;
+    double figure = 0.0;
+    ASSERT_TRUE(printed.total(static_cast<uint16_t>(n), &figure))
+        << "field " << n << "\n" << printed.report();
+    EXPECT_DOUBLE_EQ(figure, value) << "field " << n;
   }
 }
 
@@ -264,9 +231,6 @@ TEST(TaxReturnsWageBaseTest, ReturnOverAllEmployees) {
       {"shortfall reported on the letter D",
        {"Y", "Y", "D", "Q"}, 2, kAllQuarterLines,
        {8, 14900, 3750, 10650, 85.20, 298.38, 383.58, 10850, 500, 4250}},
-      {"shortfall reported on another letter",
-       {"Y", "Y", "X", "Q"}, 2, kAllQuarterLines,
-       {8, 14900, 3750, 10650, 85.20, 270.88, 356.08, 9850, 500, 4250}},
       // 85.20 and 284.625 rounded to whole numbers, and their sum.
       {"taxes rounded to the decimals of class 2",
        {"Y", "N", "", "Q"}, 0, kAllQuarterLines,
@@ -289,14 +253,28 @@ TEST(TaxReturnsWageBaseTest, ReturnOverAllEmployees) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = run_return(4, c);
-    expect_lines(labelled_lines(text, "W", 7), c.lines, text);
+    const PrintedReturn printed = run_return(4, c);
+    expect_lines(employee_lines(printed, 4), c.lines, printed.report());
     const Totals& t = c.totals;
-    expect_totals(text, 'N',
+    expect_totals(printed,
                   {{1, t.count}, {2, t.wages}, {3, t.excess}, {4, t.taxable1}, {5, t.tax1},
                    {6, t.tax2}, {7, t.combined}, {8, 0.8}, {9, 2.75}, {10, t.taxable2},
                    {12, t.exempt}, {13, t.exempt_excess}});
   }
+}
+
+// The basis screen takes only the letters F and D: another letter is
+// refused with a message and asked again, and the return follows the
+// letter typed then.
+TEST(TaxReturnsWageBaseTest, ShortfallBasisIsFOrD) {
+  TaxReturnsFixture tax(20);
+  write_file_set(tax);
+  tax.terminal().type(dialog_keys(4, Options{"Y", "Y", "X\rD", "Q"}, tax.report_path()));
+  EXPECT_EQ(tax.run(), tax.payroll().module_menu());
+  EXPECT_NE(tax.terminal().output().find("Message 62"), std::string::npos);
+  const PrintedReturn printed(tax.report_text(), kType4Sections);
+  // Taxable total 2 of the letter D (the case above).
+  expect_totals(printed, {{10, 10850}, {6, 298.38}});
 }
 
 // Type 5 lines (quantity, wages, supplementary amount, shortfall, taxable
@@ -334,10 +312,10 @@ TEST(TaxReturnsWageBaseTest, ReturnForOneStateTaxCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = run_return(5, c);
-    expect_lines(labelled_lines(text, "V", 8), c.lines, text);
+    const PrintedReturn printed = run_return(5, c);
+    expect_lines(employee_lines(printed, 5), c.lines, printed.report());
     const Totals& t = c.totals;
-    expect_totals(text, 'M',
+    expect_totals(printed,
                   {{1, t.count}, {2, t.wages}, {3, t.excess}, {4, t.taxable1}, {5, t.deduction},
                    {6, t.tax2}, {7, t.combined}, {8, 2.75}, {9, 0.8}, {10, t.taxable2},
                    {11, t.tax1}, {12, t.exempt}, {13, t.exempt_excess}});
@@ -350,45 +328,44 @@ TEST(TaxReturnsWageBaseTest, ReturnForOneStateTaxCode) {
 TEST(TaxReturnsWageBaseTest, HeadingsAndPages) {
   struct Layout {
     int type;
-    const char* heading;  // the heading's second line begins with it
-    const char* line_label;
-    char totals_label;
+    const char* heading;   // heading field 5: the period, or the text typed
+    uint16_t limit_field;  // the wage limit in the heading
+    uint16_t other_field;  // and default 330 (type 4) or the state number (type 5)
+    const char* other;
   };
   const Layout layouts[] = {
-      {4, "Quarter to Date", "W", 'N'},
-      {5, "STATE FIVE", "V", 'M'},
+      {4, "Quarter to Date", 6, 7, "Account 12-3456"},
+      {5, "State five", 7, 8, "Ohio"},
   };
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.type);
     const Case c{"", {}, 2, {}, {}};
-    const std::string text = run_return(l.type, c);
-    const std::vector<std::string> lines = report_lines(text);
-    std::vector<size_t> pages, headings, columns, employees, totals;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const std::string& line = lines[i];
-      if (line.find("Page") != std::string::npos) pages.push_back(i);
-      if (line.rfind(l.heading, 0) == 0) headings.push_back(i);
-      if (line.find("Quantity") != std::string::npos) columns.push_back(i);
-      if (line.rfind(std::string(l.line_label) + " ", 0) == 0) employees.push_back(i);
-      if (line.rfind(std::string(1, l.totals_label) + "01", 0) == 0) totals.push_back(i);
-    }
+    const PrintedReturn printed = run_return(l.type, c);
+    const std::string& text = printed.report();
+    const std::vector<std::string>& lines = printed.lines();
+    const int heading = sections_of(l.type).heading;
+    const std::vector<size_t> pages = printed.headings();
+    const std::vector<size_t> employees = printed.employee_line_indexes();
+    size_t totals = 0;
     ASSERT_EQ(pages.size(), 2u) << text;
-    ASSERT_EQ(headings.size(), 2u) << text;
-    ASSERT_EQ(columns.size(), 1u) << text;
-    ASSERT_EQ(totals.size(), 1u) << text;
     ASSERT_FALSE(employees.empty()) << text;
-    EXPECT_EQ(headings[0], pages[0] + 1);
-    EXPECT_EQ(columns[0], headings[0] + 1);
-    EXPECT_EQ(employees.front(), columns[0] + 1);
+    ASSERT_TRUE(printed.totals_at(&totals)) << text;
+    // The column heading, its titles and their rule, is printed once, just
+    // above the first employee line.
+    ASSERT_GE(employees.front(), pages[0] + 2);
+    const std::string& titles = lines[employees.front() - 2];
+    EXPECT_NE(titles.find("Wages"), std::string::npos) << titles;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), titles), 1) << text;
+    EXPECT_EQ(lines[employees.front() - 1].find_first_not_of('-'), std::string::npos);
+    // The totals on a page of their own, under the heading again.
     EXPECT_GT(pages[1], employees.back());
-    EXPECT_EQ(headings[1], pages[1] + 1);
-    EXPECT_GT(totals[0], headings[1]);
-    EXPECT_NE(lines[pages[0]].find("   1"), std::string::npos) << lines[pages[0]];
-    EXPECT_NE(lines[pages[1]].find("   2"), std::string::npos) << lines[pages[1]];
-    // The wage limit, and the other heading field of each return.
-    EXPECT_NE(lines[headings[0]].find("7000.00"), std::string::npos) << lines[headings[0]];
-    const char* other = l.type == 4 ? "Account 12-3456" : "Ohio";
-    EXPECT_NE(lines[headings[0]].find(other), std::string::npos) << lines[headings[0]];
+    EXPECT_GT(totals, pages[1]);
+    for (size_t page = 0; page < pages.size(); ++page) {
+      EXPECT_DOUBLE_EQ(printed.number(heading, 2, pages[page]), page + 1.0);
+      EXPECT_EQ(printed.text(heading, 5, pages[page]).rfind(l.heading, 0), 0u) << text;
+    }
+    EXPECT_DOUBLE_EQ(printed.number(heading, l.limit_field, pages[0]), 7000.0);
+    EXPECT_EQ(printed.text(heading, l.other_field, pages[0]).rfind(l.other, 0), 0u) << text;
   }
 }
 
@@ -417,12 +394,13 @@ TEST(TaxReturnsWageBaseTest, TaxableWagesNeverBelowZero) {
   }
   tax.terminal().type(dialog_keys(4, Options{}, tax.report_path()));
   EXPECT_EQ(tax.run(), tax.payroll().module_menu());
-  const std::string text = tax.report_text();
-  expect_lines(labelled_lines(text, "W", 7),
+  const PrintedReturn printed(tax.report_text(), kType4Sections);
+  const std::string& text = printed.report();
+  expect_lines(employee_lines(printed, 4),
                {{0, 1000, 0, 0, 0, 1000, 0}, {0, 2000, 0, 0, 2000, 0, 0},
                 {0, 100, 300, 0, 100, 0, 0}},
                text);
-  expect_totals(text, 'N', {{1, 3}, {2, 3100}, {3, 1000}, {4, 2100}, {10, 2000}});
+  expect_totals(printed, {{1, 3}, {2, 3100}, {3, 1000}, {4, 2100}, {10, 2000}});
 }
 
 // Going back from the rates of type 5 leads to its tax code screen (at its
@@ -437,9 +415,14 @@ TEST(TaxReturnsWageBaseTest, StateReturnGoesBackToTheTaxCode) {
   keys += "7000\r0.8\r2.75\rY\rN\rQ\rF\r" + tax.report_path() + "\rQ\r";
   tax.terminal().type(keys);
   EXPECT_EQ(tax.run(), tax.payroll().module_menu());
-  const std::string text = tax.report_text();
-  expect_lines(labelled_lines(text, "V", 8), kStateQuarterLines, text);
-  EXPECT_EQ(text.find("WRONG STATE"), std::string::npos) << text;
+  const PrintedReturn printed(tax.report_text(), kType5Sections);
+  const std::string& text = printed.report();
+  expect_lines(employee_lines(printed, 5), kStateQuarterLines, text);
+  const std::vector<size_t> pages = printed.headings();
+  ASSERT_FALSE(pages.empty()) << text;
+  const std::string heading_text = printed.text(kType5Sections.heading, 5, pages[0]);
+  EXPECT_EQ(heading_text.find_first_not_of(' '), std::string::npos) << heading_text;
+  EXPECT_EQ(text.find("Wrong state"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "payroll_records.h"
 #include "w2_1099_fixture.h"
 
 namespace {
@@ -26,22 +27,26 @@ std::string run_keys(const std::string& menu, const std::string& screen4,
   return keys;
 }
 
-std::string field(const std::string& line, size_t column, size_t width) {
-  if (line.size() < column) return std::string(width, ' ');
-  std::string text = line.substr(column - 1, width);
-  text.resize(width, ' ');
-  return text;
+// A form's place with the spaces after its text taken off.
+std::string trimmed(const std::string& text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
-// The first line of every form printed: the one that starts with the
-// name (every other line starts with a field that is right-justified or
-// with the company's name).
-std::vector<std::string> form_lines(const std::vector<std::string>& lines) {
-  std::vector<std::string> first;
-  for (const std::string& line : lines) {
-    if (!line.empty() && line[0] != ' ' && line.rfind("Harbor", 0) != 0) first.push_back(line);
+constexpr int kEmployeeFile = 1;
+
+// The employee's name on a form, and box 10 (the W-2's wages).
+std::string name_on(const PrintedForm& form) {
+  return trimmed(form.field(w2_field::kEmployeeName, kEmployeeFile));
+}
+std::string wages_on(const PrintedForm& form) { return trimmed(form.field(10)); }
+
+// The names on the forms printed (the alignment patterns left out).
+std::vector<std::string> names_printed(const std::vector<PrintedForm>& forms) {
+  std::vector<std::string> names;
+  for (const PrintedForm& form : forms) {
+    if (!form.is_pattern()) names.push_back(name_on(form));
   }
-  return first;
+  return names;
 }
 
 TEST(TurnName, LastCommaFirstBecomesFirstSpaceLast) {
@@ -85,24 +90,24 @@ TEST(W2Forms, FiguresOfOneEmployeeAndTheGrandTotal) {
   w2.vt().type(run_keys("W", "\r\r\rY\r", "\r25000\r") + "Q\r");
   w2.run();
 
-  const std::vector<std::string> lines = w2.printed();
-  ASSERT_GE(lines.size(), 10u);
-  // The employee's form; the name turned.
-  EXPECT_EQ(field(lines[0], 1, 25), "JOHN SMITH               ");
-  EXPECT_EQ(field(lines[0], 27, 13), "    32000.00 ");
-  EXPECT_EQ(field(lines[0], 41, 13), "     4000.00 ");
-  EXPECT_EQ(field(lines[0], 55, 1), " ");
+  const std::vector<PrintedForm> forms = w2.forms(kFormW2);
+  // The employee's form and the grand total; no subtotal.
+  ASSERT_EQ(forms.size(), 2u);
+  const PrintedForm& form = forms[0];
+  // The name turned.
+  EXPECT_EQ(name_on(form), "JOHN SMITH");
+  EXPECT_EQ(wages_on(form), "    32000.00");
+  EXPECT_EQ(trimmed(form.field(9)), "     4000.00");
+  EXPECT_EQ(trimmed(form.field(12)), "");
   // 13: wages - (flagged + exempt) = 0 here; 14: flagged capped at 25000.
-  EXPECT_EQ(field(lines[1], 1, 13), "        0.00 ");
-  EXPECT_EQ(field(lines[1], 15, 13), "    25000.00 ");
-  EXPECT_EQ(field(lines[1], 29, 13), "     1800.00 ");
-  EXPECT_EQ(field(lines[2], 33, 1), "X");  // employee field 39
-  EXPECT_EQ(field(lines[3], 48, 20), "12-3456789          ");
-  // The grand total follows the one form; no subtotal.
-  EXPECT_EQ(field(lines[5], 1, 25), "Grand Total              ");
-  EXPECT_EQ(field(lines[5], 27, 13), "    32000.00 ");
-  EXPECT_EQ(field(lines[5], 55, 1), "X");
-  EXPECT_EQ(lines.size(), 10u);
+  EXPECT_EQ(trimmed(form.field(13)), "        0.00");
+  EXPECT_EQ(trimmed(form.field(14)), "    25000.00");
+  EXPECT_EQ(trimmed(form.field(11)), "     1800.00");
+  EXPECT_EQ(form.field(50), "X");  // the employee's pension plan mark
+  EXPECT_EQ(trimmed(form.field(7)), "12-3456789");
+  EXPECT_EQ(name_on(forms[1]), "Grand Total");
+  EXPECT_EQ(wages_on(forms[1]), "    32000.00");
+  EXPECT_EQ(forms[1].field(12), "X");
 
   EXPECT_EQ(w2.printed_mark(smith), "Y");
   // The name was turned for the form only.
@@ -133,18 +138,28 @@ TEST(W2Forms, StateAndLocalFiguresAndTheBenefitList) {
   w2.vt().type("W\r1\r\r\r\r\r\r5\rST\r7\rLC\rN\r\rP\r1\rN\rY\rQ\r");
   w2.run();
 
-  const std::vector<std::string> lines = w2.printed();
-  ASSERT_EQ(lines.size(), 15u);
-  EXPECT_EQ(field(lines[0], 1, 25), std::string(25, 'X'));
-  EXPECT_EQ(field(lines[5], 1, 25), "LOCAL,LEE                ");
-  EXPECT_EQ(field(lines[5], 27, 13), "     1400.00 ");
-  EXPECT_EQ(field(lines[6], 1, 13), "        0.00 ");  // wage base 0
-  EXPECT_EQ(field(lines[6], 43, 16), "    20.00  STATE");
-  EXPECT_EQ(field(lines[7], 15, 24), "    100.00  401K    X   ");
-  EXPECT_EQ(field(lines[7], 37, 43), "    30.00    1000.00  STATE ID 1 ST        ");
-  EXPECT_EQ(field(lines[8], 1, 25), "    10.00    1000.00  LC ");
-  EXPECT_EQ(field(lines[10], 1, 25), "Grand Total              ");
-  EXPECT_EQ(field(lines[10], 27, 13), "     1400.00 ");
+  const std::vector<PrintedForm> forms = w2.forms(kFormW2);
+  ASSERT_EQ(forms.size(), 3u);
+  EXPECT_TRUE(forms[0].is_pattern());
+  const PrintedForm& form = forms[1];
+  EXPECT_EQ(name_on(form), "LOCAL,LEE");
+  EXPECT_EQ(wages_on(form), "     1400.00");
+  EXPECT_EQ(trimmed(form.field(13)), "        0.00");  // wage base 0
+  EXPECT_EQ(trimmed(form.field(16)), "    20.00");
+  EXPECT_EQ(trimmed(form.field(56)), "STATE");
+  EXPECT_EQ(trimmed(form.field(15)), "    100.00");
+  EXPECT_EQ(trimmed(form.field(55)), "401K");
+  EXPECT_EQ(trimmed(form.field(50)), "");
+  EXPECT_EQ(form.field(51), "X");
+  EXPECT_EQ(trimmed(form.field(17)), "    30.00");
+  EXPECT_EQ(trimmed(form.field(18)), "  1000.00");
+  EXPECT_EQ(trimmed(form.field(8)), "STATE ID 1");
+  EXPECT_EQ(trimmed(form.field(19)), "ST");
+  EXPECT_EQ(trimmed(form.field(20)), "    10.00");
+  EXPECT_EQ(trimmed(form.field(21)), "  1000.00");
+  EXPECT_EQ(trimmed(form.field(22)), "LC");
+  EXPECT_EQ(name_on(forms[2]), "Grand Total");
+  EXPECT_EQ(wages_on(forms[2]), "     1400.00");
 
   EXPECT_EQ(w2.printed_mark(local), "Y");
   EXPECT_EQ(w2.printed_mark(other), " ");
@@ -158,7 +173,7 @@ TEST(W2Forms, BackingOutOfTheDialog) {
   struct Case {
     const char* name;
     std::string keys;
-    size_t forms;  // first lines printed
+    size_t forms;  // forms printed
   };
   const Case cases[] = {
       {"at the report choice", "W\r" + up, 0},
@@ -173,7 +188,7 @@ TEST(W2Forms, BackingOutOfTheDialog) {
     const int32_t record = w2.add_employee({"E1", "ACTIVE,AL", 'A', {{1, 100.0}}, {}});
     w2.vt().type(c.keys + "Q\r");
     w2.run();
-    EXPECT_EQ(form_lines(w2.printed()).size(), c.forms);
+    EXPECT_EQ(w2.forms(kFormW2).size(), c.forms);
     EXPECT_EQ(w2.printed_mark(record), c.forms > 0 ? "Y" : " ");
   }
 }
@@ -192,13 +207,11 @@ TEST(W2Forms, AnyNumberOfAlignmentPatternsThenTheForms) {
     for (int i = 0; i < patterns; ++i) keys += "N\r";
     w2.vt().type(keys + "Y\rQ\r");
     w2.run();
-    const std::vector<std::string> lines = w2.printed();
-    const auto is_pattern = [](const std::string& l) { return field(l, 1, 25) == std::string(25, 'X'); };
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), is_pattern), patterns);
-    // The form and the grand total, after the patterns' lines.
-    const std::vector<std::string> first = form_lines(lines);
-    EXPECT_EQ(std::count_if(first.begin(), first.end(), [](const std::string& l) { return l[0] != 'X'; }),
-              2);
+    const std::vector<PrintedForm> forms = w2.forms(kFormW2);
+    const auto is_pattern = [](const PrintedForm& form) { return form.is_pattern(); };
+    EXPECT_EQ(std::count_if(forms.begin(), forms.end(), is_pattern), patterns);
+    // The form and the grand total, after the patterns.
+    EXPECT_EQ(names_printed(forms), (std::vector<std::string>{"ACTIVE,AL", "Grand Total"}));
     EXPECT_EQ(w2.printed_mark(record), "Y");
   }
 }
@@ -214,10 +227,12 @@ TEST(W2Forms, LabelsWithTheirCodeLists) {
   w2.add_employee({"E1", "LABEL,LU", 'A', {{1, 100.0}}, {{1, 40.0}, {2, 25.0}, {3, 99.0}}});
   w2.vt().type("W\r1\r\r\r\r\r\r\r\r\r\rY\r" "999\r1\r1\rQ\r" "2\rQ\r" "P\r1\rY\rQ\r");
   w2.run();
-  const std::vector<std::string> lines = w2.printed();
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(field(lines[1], 43, 16), "    25.00  SDI  ");
-  EXPECT_EQ(field(lines[2], 15, 17), "     40.00  SUI  ");
+  const std::vector<PrintedForm> forms = w2.forms(kFormW2);
+  ASSERT_FALSE(forms.empty());
+  EXPECT_EQ(trimmed(forms[0].field(16)), "    25.00");
+  EXPECT_EQ(trimmed(forms[0].field(56)), "SDI");
+  EXPECT_EQ(trimmed(forms[0].field(15)), "     40.00");
+  EXPECT_EQ(trimmed(forms[0].field(55)), "SUI");
   const std::string shown = w2.vt().output();
   EXPECT_NE(shown.find("Message 62"), std::string::npos);
   EXPECT_NE(shown.find("Message 177"), std::string::npos);
@@ -243,11 +258,11 @@ TEST(W2Forms, AllocationFromTheReceivables) {
   const int32_t second = w2.add_employee(b);
   w2.vt().type("W\r1\r\r\r\r\r\r\r\r\r\r\r\rP\r1\rY\rQ\r");
   w2.run();
-  const std::vector<std::string> lines = w2.printed();
-  ASSERT_GE(lines.size(), 10u);
-  EXPECT_EQ(field(lines[2], 1, 13), "       60.00 ");
-  EXPECT_EQ(field(lines[7], 1, 13), "             ");
-  for (uint16_t f : {108, 109, 110}) {
+  const std::vector<PrintedForm> forms = w2.forms(kFormW2);
+  ASSERT_EQ(forms.size(), 3u);
+  EXPECT_EQ(trimmed(forms[0].field(6)), "       60.00");
+  EXPECT_EQ(trimmed(forms[1].field(6)), "");
+  for (uint16_t f : w2_field::kAllocationFields) {
     EXPECT_EQ(w2.employee_number(first, f), 60.0);
     EXPECT_EQ(w2.employee_number(second, f), 0.0);
   }
@@ -263,21 +278,20 @@ TEST(W2Forms, AnEmployeeHeldElsewhereIsSkipped) {
   const int32_t free = w2.add_employee({"E2", "FREE,FAY", 'A', {{1, 200.0}}, {}});
   // The other station: its own open of the employee file and the region
   // lock of the record (record number x record length).
-  const int fd = open(w2.payroll().module().data_path(1).c_str(), O_RDWR);
+  const int fd = open(w2.payroll().module().data_path(kEmployeeFile).c_str(), O_RDWR);
+  const off_t length = dictionary_record_length("QXPR", kEmployeeFile);
   ASSERT_GE(fd, 0);
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
-  lock.l_start = static_cast<off_t>(held) * 160;
-  lock.l_len = 160;
+  lock.l_start = static_cast<off_t>(held) * length;
+  lock.l_len = length;
   ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &lock), 0);
   w2.vt().type(run_keys("W", "\r\r\r\r") + "Q\r");
   w2.run();
   close(fd);
-  std::vector<std::string> names;
-  for (const std::string& line : form_lines(w2.printed())) names.push_back(field(line, 1, 12));
-  const std::vector<std::string> expected = {"FREE,FAY    ", "Grand Total "};
-  EXPECT_EQ(names, expected);
+  const std::vector<std::string> expected = {"FREE,FAY", "Grand Total"};
+  EXPECT_EQ(names_printed(w2.forms(kFormW2)), expected);
   EXPECT_EQ(w2.printed_mark(held), " ");
   EXPECT_EQ(w2.printed_mark(free), "Y");
 }
@@ -292,12 +306,12 @@ TEST(W2Forms, A1099RunTakesOnlyContractors) {
       w2.add_employee({"E2", "JONES,ANN", 'C', {{1, 500.0}}, {{1, 50.0}}});
   w2.vt().type(run_keys("1", "\r\r\r\r") + "Q\r");
   w2.run();
-  const std::vector<std::string> lines = w2.printed();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(field(lines[0], 1, 25), "JONES,ANN                ");
-  EXPECT_EQ(field(lines[0], 27, 13), "      500.00 ");
-  EXPECT_EQ(field(lines[0], 41, 13), "       50.00 ");
-  EXPECT_EQ(field(lines[0], 55, 10), "12-3456789");
+  const std::vector<PrintedForm> forms = w2.forms(kForm1099);
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_EQ(name_on(forms[0]), "JONES,ANN");
+  EXPECT_EQ(trimmed(forms[0].field(7)), "      500.00");
+  EXPECT_EQ(trimmed(forms[0].field(8)), "       50.00");
+  EXPECT_EQ(trimmed(forms[0].field(6)), "12-3456789");
   EXPECT_EQ(w2.printed_mark(employee), " ");
   EXPECT_EQ(w2.printed_mark(contractor), "Y");
 }
@@ -313,12 +327,11 @@ TEST(W2Forms, SelectionByStatusAndPrintedMark) {
   w2.vt().type(run_keys("W", "\r\rN\r\r") + run_keys("W", "\r\rN\r\r") +
                run_keys("W", "\rY\r\r\r") + "Q\r");
   w2.run();
-  std::vector<std::string> names;
-  for (const std::string& line : form_lines(w2.printed())) names.push_back(field(line, 1, 12));
+  const std::vector<std::string> names = names_printed(w2.forms(kFormW2));
   // First run: both and the grand total; second run: nothing; third run
   // (reprints allowed): the inactive one and its total.
-  const std::vector<std::string> expected = {"ACTIVE,AL   ", "INACTIVE,IDA", "Grand Total ",
-                                             "INACTIVE,IDA", "Grand Total "};
+  const std::vector<std::string> expected = {"ACTIVE,AL", "INACTIVE,IDA", "Grand Total",
+                                             "INACTIVE,IDA", "Grand Total"};
   EXPECT_EQ(names, expected);
 }
 
@@ -338,17 +351,16 @@ TEST(W2Forms, SubtotalAfterEvery41Forms) {
     w2.vt().type(run_keys("W", "\r\r\r\r") + "Q\r");
     w2.run();
     std::vector<std::string> totals;
-    for (const std::string& line : form_lines(w2.printed())) {
-      const std::string name = field(line, 1, 12);
-      if (name.rfind("NAME", 0) != 0) totals.push_back(name + field(line, 27, 13));
+    for (const PrintedForm& form : w2.forms(kFormW2)) {
+      const std::string name = name_on(form);
+      if (name.rfind("NAME", 0) != 0) totals.push_back(name + wages_on(form));
     }
     std::vector<std::string> expected;
     if (count == 41) {
       // The subtotal after the 41st form; none more at the end.
-      expected = {"Subtotal          410.00 ", "Grand Total       410.00 "};
+      expected = {"Subtotal      410.00", "Grand Total      410.00"};
     } else {
-      expected = {"Subtotal          410.00 ", "Subtotal           10.00 ",
-                  "Grand Total       420.00 "};
+      expected = {"Subtotal      410.00", "Subtotal       10.00", "Grand Total      420.00"};
     }
     EXPECT_EQ(totals, expected);
   }

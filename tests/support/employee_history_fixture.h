@@ -1,16 +1,10 @@
-// An installation for the Employee History tests: the payroll fixture with
-// an employee file (fields 12, 13, 16 and 17) whose three key indexes are
-// files 2 (employee number), 3 (name) and 4 (name, number), a history file
-// 18 (fields 5, 6, 7, 325 and 326), and the program's screens:
-//
-//   4  key 1 (3,20)     5  key 2 (4,20)      6  line answer (20,20)
-//   7  date (18,2), description (18,12)
-//   8  eight lines, rows 6 to 13: date (col 2), description (col 12)
-//   9  sequence (15,40)   10  numbers (16,20) (16,30), dates (16,40) (16,50)
-//   11 names (17,20) (17,50)
-//
-// Employees are added before the program runs; the chain of an employee is
-// read back afterwards and checked link by link.
+// An installation for the Employee History tests: the payroll fixture (the
+// installation's own definitions, screens and report layouts) with data
+// files of 20 records. Employees are added before the program runs (with
+// their three keys: number, name, department and name); the chain of an
+// employee is read back afterwards and checked link by link. Places on the
+// screen come from the installation's screens of program 22: the entry list
+// is screen 8, eight lines of date and description.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +24,6 @@ struct HistoryEntry {
 
 class EmployeeHistoryFixture {
  public:
-  EmployeeHistoryFixture();
-
   ScreenshotTerminal& vt() { return payroll.terminal(); }
   // Runs the program through a program table of its own; the name handed on.
   std::string run();
@@ -43,6 +35,12 @@ class EmployeeHistoryFixture {
   // checked on the way (owner, back link, field 13 at the end, no cycle);
   // *broken receives what was wrong, empty when the chain is sound.
   std::vector<HistoryEntry> chain(int32_t employee, std::string* broken);
+  // The description on line n (1 to 8) of the entry list in screenshot i,
+  // trailing spaces left out.
+  std::string listed(size_t shot, int line);
+  // The Delete choice of the menu and the company's Delete code.
+  std::string delete_choice() const;
+
   // Records of the history file in use.
   int history_records_in_use();
   // Whether message number of site 0 reached the message line.

@@ -3,96 +3,183 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
-#include "application_table_writer.h"
 #include "company_file_writer.h"
+#include "control/company_record.h"
 #include "control/dispatcher.h"
+#include "control/program_init.h"
 #include "datafiles/record_file.h"
+#include "datafiles/record_header.h"
+#include "datafiles/report_formats_file.h"
+#include "definitions_source.h"
+#include "kit_build.h"
 #include "message_file_writer.h"
-#include "record_file_writer.h"
+#include "system/bytes.h"
 #include "system/terminal.h"
 
 namespace {
 
-// Record type 1 of every payroll file: the record header read as four
-// 32-bit fields (field 3 the capacity, the highest record number).
-std::vector<DefinedField> control_header() {
-  return {DefinedField{1, 'L', 4, 'X', 1}, DefinedField{2, 'L', 4, 'X', 1},
-          DefinedField{3, 'L', 4, 'X', 1}, DefinedField{4, 'L', 4, 'X', 1}};
+// The payroll dictionary of the installation's sources.
+Dictionary payroll_dictionary() { return installation_dictionary(PayrollFixture::kModule); }
+
+// The records of a compiled formats file of the installation (in the
+// AFILES directory), record 1 first; the deleted ones are left out.
+std::vector<std::vector<uint8_t>> format_records(const char* name) {
+  std::vector<std::vector<uint8_t>> records;
+  const char* directory = std::getenv("AFILES");
+  std::ifstream in(std::string(directory != nullptr ? directory : "") + name, std::ios::binary);
+  const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  if (image.size() < record_header::kSize) {
+    ADD_FAILURE() << name << " is missing from the installation";
+    return records;
+  }
+  const int32_t highest = decode_record_header(image.data()).highest_in_use;
+  for (int32_t r = 1; r <= highest; ++r) {
+    const size_t at = static_cast<size_t>(r) * kScreenEntrySize;
+    if (at + kScreenEntrySize > image.size()) break;
+    const uint8_t* record = image.data() + at;
+    if (is_deleted_marker(record, kScreenEntrySize)) continue;
+    records.emplace_back(record, record + kScreenEntrySize);
+  }
+  return records;
 }
 
-DefinedFile payroll_file(uint8_t number, uint16_t record_length,
-                         const std::vector<DefinedField>& data_fields) {
-  DefinedFile file;
-  file.number = number;
-  file.record_length = record_length;
-  file.path_index = 1;
-  file.fields = control_header();
-  file.fields.insert(file.fields.end(), data_fields.begin(), data_fields.end());
-  return file;
+// Bytes 0 to 5 of a screen formats record: program, sequence, screen,
+// kind, row, column.
+constexpr int kScreenFileProgram = 0;
+constexpr int kScreenFileScreen = 2;
+constexpr int kScreenFileKind = 3;
+constexpr int kScreenFileRow = 4;
+constexpr int kScreenFileColumn = 5;
+
+bool names_field(const std::vector<uint8_t>& record, uint16_t field, int file) {
+  const bool from_file = record[screen_entry::kSource] == kSourceFile;
+  return get_be16(record.data() + screen_entry::kFieldNumber) == field &&
+         (file == 0 ? !from_file : from_file && record[screen_entry::kFileNumber] == file);
 }
 
-std::vector<DefinedField> doubles(std::initializer_list<uint16_t> numbers) {
-  std::vector<DefinedField> fields;
-  for (uint16_t n : numbers) fields.push_back(DefinedField{n, 'D', 8, 'X', 2});
-  return fields;
+// Record n of the company file "<prefix>DS.DAT" (prefix: the directory,
+// module and company code).
+std::vector<uint8_t> company_file_record(const std::string& prefix, int n) {
+  std::ifstream in(prefix + "DS.DAT", std::ios::binary);
+  std::vector<uint8_t> record(kCompanyRecordSize, 0);
+  in.seekg(static_cast<std::streamoff>(n) * kCompanyRecordSize);
+  in.read(reinterpret_cast<char*>(record.data()), kCompanyRecordSize);
+  EXPECT_TRUE(in.good()) << prefix << "DS.DAT has no record " << n;
+  return record;
 }
 
 }  // namespace
 
-DefinitionsDescription payroll_definitions() {
-  // File 1, the employees: the payroll defaults in the control record, and
-  // the hours amounts of an employee (57 is an amount that is not hours).
-  std::vector<DefinedField> employee = {
-      DefinedField{15, 'T', 7, 'X', 1},  // general-ledger payroll account
-      DefinedField{18, 'Y', 1, 'X', 1},  // decimals of class 1
-      DefinedField{19, 'Y', 1, 'X', 1},  // class 3
-      DefinedField{20, 'Y', 1, 'X', 1},  // class 5
-      DefinedField{26, 'Y', 1, 'X', 1},  // hours format
-      DefinedField{29, 'Y', 1, 'X', 1},  // class 2
-      DefinedField{30, 'Y', 1, 'X', 1},  // set-up mark
-      DefinedField{32, 'T', 1, 'X', 1},
-      DefinedField{40, 'D', 8, 'X', 1},  // amounts shown with decimals classes
-      DefinedField{41, 'D', 8, 'X', 1},
-      DefinedField{42, 'D', 8, 'X', 1},
-      DefinedField{336, 'T', 2, 'X', 1},  // general-ledger company
-      DefinedField{337, 'T', 2, 'X', 1},  // receivables company
-      DefinedField{338, 'T', 1, 'X', 1},
-      DefinedField{370, 'T', 1, 'X', 1},  // benefit list 1 in use
-  };
-  for (uint16_t i = 0; i < 10; ++i) {
-    employee.push_back(DefinedField{static_cast<uint16_t>(371 + 2 * i), 'I', 2, 'X', 1});
-    employee.push_back(DefinedField{static_cast<uint16_t>(372 + 2 * i), 'Y', 1, 'X', 1});
+ScreenPlace screen_place(int program, int screen, uint16_t field, int file, int occurrence) {
+  const std::vector<std::vector<uint8_t>> records = format_records("QXPRSCFM.DAT");
+  ScreenPlace place;
+  for (const std::vector<uint8_t>& r : records) {
+    if (r[kScreenFileProgram] == program && r[kScreenFileScreen] == screen &&
+        r[kScreenFileKind] == kEntryField && names_field(r, field, file)) {
+      place = ScreenPlace{r[kScreenFileRow], r[kScreenFileColumn], r[screen_entry::kWidth]};
+      break;
+    }
   }
-  employee.push_back(DefinedField{391, 'T', 1, 'X', 1});  // benefit list 2 in use
-  for (uint16_t i = 0; i < 12; ++i) {
-    employee.push_back(DefinedField{static_cast<uint16_t>(392 + i), 'I', 2, 'X', 1});
+  if (place.row < 0 || occurrence <= 1) return place;
+  // The repeat entries, at the place of the list's first field, give where
+  // it is on each further line; every field of the list moves with it.
+  int index = occurrence - 2;
+  for (const std::vector<uint8_t>& r : records) {
+    if (r[kScreenFileProgram] != program || r[kScreenFileScreen] != screen ||
+        r[kScreenFileKind] != kEntryRepeat) {
+      continue;
+    }
+    if (index < screen_entry::kPairsPerEntry) {
+      const int pair = screen_entry::kPairs + 2 * index;
+      if (occurrence - 1 > r[screen_entry::kOccurrences] || r[pair] == 0) break;
+      place.row += r[pair] - r[kScreenFileRow];
+      place.column += r[pair + 1] - r[kScreenFileColumn];
+      return place;
+    }
+    index -= screen_entry::kPairsPerEntry;
   }
-  const std::vector<DefinedField> hours =
-      doubles({53, 54, 55, 56, 57, 58, 59, 60, 61, 63, 64, 65, 66, 76, 79, 82, 87, 94, 101});
-  employee.insert(employee.end(), hours.begin(), hours.end());
-
-  std::vector<DefinedField> earnings = {DefinedField{121, 'T', 15, 'X', 2}};
-  const std::vector<DefinedField> earnings_hours = doubles({131, 136, 141});
-  earnings.insert(earnings.end(), earnings_hours.begin(), earnings_hours.end());
-
-  DefinitionsDescription description;
-  description.files = {
-      payroll_file(1, 160, employee),
-      payroll_file(5, 48, earnings),
-      payroll_file(6, 32, {DefinedField{201, 'T', 15, 'X', 2}}),
-      payroll_file(9, 32, doubles({247, 251, 255})),
-      payroll_file(11, 16, {}),
-      payroll_file(13, 32, doubles({264, 265, 266})),
-      payroll_file(14, 32, doubles({283, 284, 285})),
-      payroll_file(16, 16, {}),
-      payroll_file(17, 32, doubles({310, 315, 320})),
-      payroll_file(18, 16, {}),
-  };
-  description.work_file_path_index = 1;
-  return description;
+  ADD_FAILURE() << "screen " << screen << " of program " << program << " has no line "
+                << occurrence;
+  return ScreenPlace{};
 }
+
+ReportPlace report_place(int program, int report, int section, uint16_t field, int file) {
+  for (const std::vector<uint8_t>& r : format_records("QXPR00PL.DAT")) {
+    if (r[report_record::kProgram] == program && r[report_record::kReport] == report &&
+        r[report_record::kSection] == section && r[report_record::kKind] == kEntryField &&
+        names_field(r, field, file)) {
+      return ReportPlace{r[report_record::kRow], r[report_record::kColumn] - 1,
+                         r[screen_entry::kWidth]};
+    }
+  }
+  return ReportPlace{};
+}
+
+int report_section_lines(int program, int report, int section) {
+  for (const std::vector<uint8_t>& r : format_records("QXPR00PL.DAT")) {
+    if (r[report_record::kProgram] == program && r[report_record::kReport] == report &&
+        r[report_record::kSection] == section && r[report_record::kRow] == 0 &&
+        r[report_record::kKind] == kEntryHeader) {
+      return r[report_record::kSectionLines];
+    }
+  }
+  return 0;
+}
+
+Dictionary installation_dictionary(const std::string& module) {
+  Dictionary dictionary;
+  SourceProblems problems;
+  if (!load_dictionary(std::string(QX_DATA_DIR) + "/" + module + "01FR.toml", &dictionary,
+                       &problems)) {
+    for (const SourceProblem& problem : problems.all()) {
+      ADD_FAILURE() << SourceProblems::line_of(problem);
+    }
+  }
+  return dictionary;
+}
+
+uint16_t payroll_field(int file, const std::string& name) {
+  const DictionaryField* field = payroll_dictionary().field_named(file, name);
+  if (field == nullptr) {
+    ADD_FAILURE() << "payroll file " << file << " has no field " << name;
+    return 0;
+  }
+  return field->number;
+}
+
+std::vector<std::string> screen_texts(int program, int screen) {
+  std::vector<std::string> texts;
+  for (const std::vector<uint8_t>& r : format_records("QXPRSCFM.DAT")) {
+    if (r[kScreenFileProgram] != program || r[kScreenFileScreen] != screen ||
+        r[kScreenFileKind] != kEntryText) {
+      continue;
+    }
+    const char* text = reinterpret_cast<const char*>(r.data()) + screen_entry::kText;
+    texts.emplace_back(text, strnlen(text, screen_entry::kTextSize));
+  }
+  return texts;
+}
+
+int entered_fields(int program, int screen) {
+  int count = 0;
+  for (const std::vector<uint8_t>& r : format_records("QXPRSCFM.DAT")) {
+    if (r[kScreenFileProgram] != program || r[kScreenFileScreen] != screen ||
+        r[kScreenFileKind] != kEntryField) {
+      continue;
+    }
+    const uint8_t mode = r[screen_entry::kEntryMode];
+    if (mode == 'I' || mode == 'M' || mode == 'V') ++count;
+  }
+  return count;
+}
+
+DefinitionsDescription payroll_definitions() { return payroll_dictionary().description(); }
 
 std::string ScreenshotTerminal::shot(size_t i, int n) const {
   if (i >= shots_.size() || n < 0 || n >= kRows) return std::string();
@@ -120,20 +207,23 @@ int ScreenshotTerminal::read_byte(int timeout_ms) {
 PayrollFixture::PayrollFixture(int32_t capacity)
     : module_(ModuleOptions{0, capacity, 32}) {
   install_terminal_device(&terminal_);
-  module_.description = payroll_definitions();
-  module_.paths = {module_.data_directory()};
-  module_.write();
-  std::string error;
-  EXPECT_EQ(write_application_table(directory(), {ApplicationModule::all_terminals(kModule, kCompany)},
-                                    &error),
-            0)
-      << error;
-  CompanyFile company;
-  company.code = kCompany;
-  company.name = "Harbor Supply Co.";
-  company.module_title = "Payroll";
-  company.all_programs_from(1);
-  EXPECT_EQ(write_company_file(directory(), kModule, company, &error), 0) << error;
+  // The installation exactly as `qxkit build data` makes it, in the
+  // fixture's directory (AUSER and AFILES).
+  SourceProblems problems;
+  if (!build_installation(QX_DATA_DIR, directory(), &problems)) {
+    for (const SourceProblem& problem : problems.all()) {
+      ADD_FAILURE() << SourceProblems::line_of(problem);
+    }
+  }
+  if (capacity > 0) {
+    // Small files, so a test sees a file fill up or a walk reach its end.
+    Dictionary dictionary = payroll_dictionary();
+    for (const DictionaryFile& file : std::vector<DictionaryFile>(dictionary.files)) {
+      if (!file.is_index) set_dictionary_capacity(&dictionary, file.number, capacity);
+    }
+    std::string error;
+    EXPECT_EQ(write_dictionary(dictionary, directory(), {data_directory()}, &error), 0) << error;
+  }
   write_messages();
 }
 
@@ -163,27 +253,40 @@ void PayrollFixture::write_company(const std::string& module, const std::string&
   EXPECT_EQ(write_company_file(directory(), module, company, &error), 0) << error;
 }
 
-void PayrollFixture::write_module_files(const std::string& module, const std::string& code,
-                                        const DefinitionsDescription& description,
-                                        int32_t capacity) {
-  std::string error;
-  EXPECT_EQ(write_definitions_file(directory(), module, code, description, &error), 0) << error;
-  for (const DefinedFile& file : description.files) {
-    if (file.kind != 'M') continue;  // index files are the test's own shape
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%s%02d.DAT", module.c_str(), code.c_str(), file.number);
-    EXPECT_EQ(write_record_file(data_directory() + name,
-                                RecordFileShape{file.record_length, capacity}, true),
-              0);
-  }
-}
-
 std::string PayrollFixture::run(const char* program_name) {
   int16_t status = -1;
   run_program(program_name, &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(terminal().keys_left(), 0u) << "keys typed but not read";
   return next_program_name();
+}
+
+void PayrollFixture::write_other_company(Dictionary dictionary, const std::string& code,
+                                         const std::string& name) {
+  dictionary.company = code;
+  std::string error;
+  EXPECT_EQ(write_dictionary(dictionary, directory(), {data_directory()}, &error), 0) << error;
+  write_company(dictionary.module, code, name);
+}
+
+std::string PayrollFixture::company_name(const std::string& module,
+                                         const std::string& code) const {
+  const std::vector<uint8_t> record = company_file_record(directory() + module + code, 0);
+  return std::string(reinterpret_cast<const char*>(record.data()) + company_field::kName,
+                     strnlen(reinterpret_cast<const char*>(record.data()) + company_field::kName,
+                             company_field::kAddress - company_field::kName));
+}
+
+std::string PayrollFixture::authorization(int number) const {
+  const std::vector<uint8_t> codes =
+      company_file_record(directory() + kModule + kCompany, kAuthorizationRecord);
+  const uint16_t code = get_be16(codes.data() + 2 * number);
+  return code == 0 ? std::string() : std::to_string(code);
+}
+
+std::string PayrollFixture::module_menu() const {
+  const char* programs = std::getenv("APROGS");
+  return std::string(programs != nullptr ? programs : "") + "QXPR0002.OVR";
 }
 
 PayrollFile::PayrollFile(int16_t file_number, const char* module, const char* company) {
@@ -263,4 +366,28 @@ uint8_t PayrollFile::byte_value(int16_t record_type, uint16_t field) {
   uint8_t value[256] = {};
   EXPECT_EQ(fetch_field(record_type, field, value, handle_), 0);
   return value[0];
+}
+
+KeyedPayrollFile::KeyedPayrollFile(int16_t file_number, const char* module, const char* company)
+    : PayrollFile(file_number, module, company) {
+  const OpenFileEntry* entry = open_file_entry(handle());
+  if (entry == nullptr) return;
+  int count = 0;
+  for (const KeyTableEntry& key : entry->keys) {
+    if (key.index_file == 0 || key.index_file == 0xFF) break;
+    bool listed = false;
+    for (int i = 0; i < count; ++i) listed = listed || indexes_[i].file_number == key.index_file;
+    if (listed) continue;
+    index_handles_[count] = -1;
+    indexes_[count] = FileListEntry{key.index_file, 0, kOpenShared, &index_handles_[count]};
+    ++count;
+  }
+  indexes_[count] = FileListEntry{};
+  if (count == 0) return;
+  EXPECT_EQ(open_files(module, company, indexes_), 0);
+  indexes_open_ = true;
+}
+
+KeyedPayrollFile::~KeyedPayrollFile() {
+  if (indexes_open_) close_files(indexes_);
 }

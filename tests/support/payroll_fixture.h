@@ -1,16 +1,17 @@
-// A small payroll installation for the tests of the payroll programs:
-// module QXPR, company 01, on a ModuleFixture (AUSER and AFILES, station,
-// virtual terminal, fresh heap). It writes
+// The payroll installation for the tests of the payroll programs: module
+// QXPR, company 01, built from the installation's readable sources (data/)
+// exactly as `qxkit build` builds it, in the directory of a ModuleFixture
+// (AUSER and AFILES, station, virtual terminal, fresh heap): the payroll
+// dictionary QXPR01FR.DAT and every file it defines, empty, in data/; the
+// screens, report layouts and help of the four programs; the ledger and
+// receivables companies 01; the station, application and path tables.
+// Only the message file is the test's own: "Message n" for every number up
+// to kLastPayrollMessage, so a test can tell which message was shown.
 //
-//   QXPR01FR.DAT  the payroll files 1, 5, 6, 9, 11, 13, 14, 16, 17 and 18 with
-//                 the fields the payroll programs use (payroll_definitions)
-//   data/         those files, empty, each of `capacity` records
-//   UTPATHTB.DAT  path index 1: data/
-//   UTAPPLTB.DAT  every terminal works with company 01 in QXPR
-//   QXPR01DS.DAT  company 01, every program available from path index 1
-//   UTMESSAG.DAT  "Message n" for every number up to kLastPayrollMessage
+// With a capacity, every data file is made anew with that many records (a
+// test that fills a file or walks to its end wants small ones); 0 keeps the
+// capacities of the sources.
 //
-// The screens of a program are the test's own (write_screen_formats).
 // Records are put into the files and read back with PayrollFile, which
 // opens one file through the definitions; close every PayrollFile before a
 // program runs (the programs open their files exclusively, and leaving a
@@ -32,6 +33,8 @@
 #include <vector>
 
 #include "datafiles/definitions.h"
+#include "datafiles/record_file.h"
+#include "definitions_source.h"
 #include "definitions_writer.h"
 #include "module_fixture.h"
 
@@ -58,8 +61,46 @@ class ScreenshotTerminal : public WaitingKeysTerminal {
   std::vector<std::vector<std::string>> shots_;
 };
 
-// The payroll files and their fields.
+// The payroll files and their fields, as the installation's dictionary
+// (data/QXPR01FR.toml) gives them.
 DefinitionsDescription payroll_definitions();
+
+// The dictionary of a module of the installation, company 01
+// (data/<module>01FR.toml): "QXPR", "QXGL" or "QXAR".
+Dictionary installation_dictionary(const std::string& module);
+// The number of the field of a payroll file that the dictionary names so
+// ("minimum_hourly_rate" of file 1); 0, and a test failure, without one.
+uint16_t payroll_field(int file, const std::string& name);
+
+// Where the installation's screens (the compiled QXPRSCFM.DAT) put a field
+// of a program's screen: a variable (file 0) or a field of payroll file
+// `file`. occurrence n > 1 is the field on line n of the screen's list (its
+// repeat group). row -1 when the screens have no such field.
+struct ScreenPlace {
+  int row = -1;
+  int column = -1;
+  int width = 0;
+};
+ScreenPlace screen_place(int program, int screen, uint16_t field, int file = 0,
+                         int occurrence = 1);
+
+// Where the installation's report formats (the compiled QXPR00PL.DAT) put
+// a field of a report section: its line in the section (from 1) and its
+// place in the printed line (index from 0). line -1 when there is none.
+struct ReportPlace {
+  int line = -1;
+  int column = -1;
+  int width = 0;
+};
+ReportPlace report_place(int program, int report, int section, uint16_t field, int file = 0);
+// The lines of a report section (0 when the report formats have none).
+int report_section_lines(int program, int report, int section);
+// The background texts of a program's screen, as the screens store them (a
+// long label is kept in pieces).
+std::vector<std::string> screen_texts(int program, int screen);
+// The fields of a program's screen that take typed input, in the order they
+// are entered: a screen passed as it stands takes one Enter for each.
+int entered_fields(int program, int screen);
 
 class PayrollFixture {
  public:
@@ -81,16 +122,27 @@ class PayrollFixture {
   void write_messages(const std::vector<int>& window_numbers = {});
   // Company record file "<module><code>DS.DAT" of any module.
   void write_company(const std::string& module, const std::string& code, const std::string& name);
-  // Definitions file "<module><code>FR.DAT" of another module, and its files
-  // (empty) in the data directory.
-  void write_module_files(const std::string& module, const std::string& code,
-                          const DefinitionsDescription& description, int32_t capacity = 10);
+
+  // Another company of a module of the installation: the dictionary
+  // (installation_dictionary, changed as the test needs) written under the
+  // code, every file of it empty in the data directory, and its company
+  // record file with the name.
+  void write_other_company(Dictionary dictionary, const std::string& code,
+                           const std::string& name);
+
+  // From the installation's company files: a company's name; the payroll
+  // company's authorization code of number n (a program, or 100 to 104 for
+  // the guarded functions) as a clerk types it, "" when none is asked.
+  std::string company_name(const std::string& module = kModule,
+                           const std::string& code = kCompany) const;
+  std::string authorization(int number) const;
 
   // Runs the program through the dispatcher with the program table of this
   // executable and returns the name it handed on.
   std::string run(const char* program_name);
-  // The name Quit to the module menu hands on.
-  std::string module_menu() const { return data_directory() + "QXPR0002.OVR"; }
+  // The name Quit to the module menu hands on: the company file places the
+  // payroll programs in the programs directory (APROGS).
+  std::string module_menu() const;
 
  private:
   ModuleFixture module_;
@@ -98,7 +150,8 @@ class PayrollFixture {
 };
 
 // One file of a module opened through its definitions (shared), with
-// typed access to the fields of its record buffer.
+// typed access to the fields of its record buffer. A file with keys needs
+// its key indexes open to add records: KeyedPayrollFile.
 class PayrollFile {
  public:
   explicit PayrollFile(int16_t file_number, const char* module = PayrollFixture::kModule,
@@ -136,4 +189,18 @@ class PayrollFile {
  private:
   int16_t handle_ = -1;
   FileListEntry list_[2];
+};
+
+// A data file opened with every key index its definitions name (shared),
+// so that adding, writing and deleting records keep its keys.
+class KeyedPayrollFile : public PayrollFile {
+ public:
+  explicit KeyedPayrollFile(int16_t file_number, const char* module = PayrollFixture::kModule,
+                            const char* company = PayrollFixture::kCompany);
+  ~KeyedPayrollFile();
+
+ private:
+  int16_t index_handles_[kKeyTableSize] = {};
+  FileListEntry indexes_[kKeyTableSize + 1] = {};
+  bool indexes_open_ = false;
 };

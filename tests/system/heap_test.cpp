@@ -119,6 +119,69 @@ TEST_F(HeapTest, SizeAndOffsetsOfThingsThatAreNoBlocks) {
   EXPECT_EQ(heap_free(nullptr), 0);
 }
 
+// The headroom in a few shapes of the arena. Each shape is made from a
+// fresh heap; its figures are worked out by hand from the 6-byte headers,
+// and the largest block must be exactly what heap_alloc still grants.
+TEST_F(HeapTest, HeadroomIsWhatTheNextAllocationCanStillGet) {
+  struct Case {
+    const char* shape;
+    void (*make)();
+    uint32_t free_bytes;
+    uint16_t largest_block;
+  };
+  const Case cases[] = {
+      {"never used", [] {}, 64500, kHeapLargestBlock},
+      {"one block of 102", [] { heap_alloc(100); }, 64500 - 108, 64500 - 108 - 12},
+      {"a hole of 60 before a guard",
+       [] {
+         void* a = heap_alloc(60);
+         heap_alloc(6);
+         // Leaves a remainder of 12 at the end, too small for the 48.
+         heap_alloc(64404);
+         heap_free(a);
+       },
+       60 + 12, 60 - 12},
+      {"the rest behind a hole is larger",
+       [] {
+         void* a = heap_alloc(60);
+         heap_alloc(6);
+         heap_free(a);
+       },
+       60 + 64500 - 66 - 12, 64500 - 66 - 12 - 12},
+      {"full but for the last remainder", [] { heap_alloc(kHeapLargestBlock); }, 6, 0},
+      {"a remainder of 18", [] { heap_alloc(kHeapLargestBlock - 12); }, 18, 6},
+      // A remainder of 12 still holds an empty block, one of 6 not even
+      // that: both leave nothing worth asking for.
+      {"a remainder of 12", [] { heap_alloc(kHeapLargestBlock - 6); }, 12, 0},
+      {"everything freed again",
+       [] {
+         void* a = heap_alloc(300);
+         void* b = heap_alloc(400);
+         heap_free(a);
+         heap_free(b);
+       },
+       64500, kHeapLargestBlock},
+  };
+  for (const Case& c : cases) {
+    heap_reset();
+    c.make();
+    const HeapHeadroom before = heap_headroom();
+    EXPECT_EQ(before.free_bytes, c.free_bytes) << c.shape;
+    EXPECT_EQ(before.largest_block, c.largest_block) << c.shape;
+    // Asking twice gives the same: the query changes nothing.
+    const HeapHeadroom again = heap_headroom();
+    EXPECT_EQ(again.free_bytes, before.free_bytes) << c.shape;
+    EXPECT_EQ(again.largest_block, before.largest_block) << c.shape;
+    // One byte more does not fit anywhere; the largest block itself does.
+    if (c.largest_block < kHeapLargestBlock) {
+      EXPECT_EQ(heap_alloc(c.largest_block + 1), nullptr) << c.shape;
+    }
+    if (c.largest_block > 0) {
+      EXPECT_NE(heap_alloc(c.largest_block), nullptr) << c.shape;
+    }
+  }
+}
+
 // fatal_exit ends the process, so the fatal paths run in death tests. The
 // console output goes to stderr there, where the death test can see it.
 class StderrTerminal : public TerminalDevice {
