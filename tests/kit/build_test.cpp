@@ -96,3 +96,60 @@ TEST(KitBuild, InstallationPathIsAbsoluteWithSlash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A copy of the installation's sources in directory, with one line of one
+// source replaced.
+void copy_sources(const std::string& directory, const std::string& file, const std::string& from,
+                  const std::string& to) {
+  fs::create_directories(directory);
+  for (const auto& entry : fs::directory_iterator(QX_DATA_DIR)) {
+    if (entry.path().extension() != ".toml") continue;
+    std::string text = read_text(entry.path().string());
+    if (entry.path().filename() == file) {
+      const size_t at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      text.replace(at, from.size(), to);
+    }
+    write_text(directory + "/" + entry.path().filename().string(), text);
+  }
+}
+
+TEST(KitBuild, TheSourcesBuildTheSameBytesEveryTime) {
+  TempDir dir;
+  SourceProblems problems;
+  ASSERT_TRUE(build_installation(QX_DATA_DIR, dir.file("inst"), &problems))
+      << (problems.empty() ? "" : SourceProblems::line_of(problems.all()[0]));
+  const auto first = tree(dir.file("inst"));
+  ASSERT_TRUE(build_installation(QX_DATA_DIR, dir.file("inst"), &problems));
+  const auto second = tree(dir.file("inst"));
+  EXPECT_EQ(first.size(), second.size());
+  for (const auto& [name, bytes] : first) {
+    const auto other = second.find(name);
+    ASSERT_NE(other, second.end()) << name;
+    EXPECT_TRUE(other->second == bytes) << name << " differs between two builds";
+  }
+  EXPECT_NE(first.count("QXPR01FR.DAT"), 0u);
+  EXPECT_NE(first.count("data/QXPR0101.DAT"), 0u);
+}
+
+TEST(KitBuild, ABrokenFieldNamesFileAndLineAndKeepsTheInstallation) {
+  TempDir dir;
+  SourceProblems problems;
+  ASSERT_TRUE(build_installation(QX_DATA_DIR, dir.file("inst"), &problems));
+  const auto before = tree(dir.file("inst"));
+  // The employee's federal id widened past the next field's offset.
+  copy_sources(dir.file("src"), "QXPR01FR.toml",
+               "name = \"federal_id\", type = \"T\", offset = 16, length = 20",
+               "name = \"federal_id\", type = \"T\", offset = 16, length = 40");
+  const CommandRun run = run_command(kit_build_command, {dir.file("src"), dir.file("inst")});
+  EXPECT_EQ(run.exit_code, kKitExitUsage);
+  EXPECT_NE(run.err.find(dir.file("src") + "/QXPR01FR.toml:"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << run.err;
+  const auto after = tree(dir.file("inst"));
+  EXPECT_EQ(before.size(), after.size());
+  EXPECT_TRUE(before == after) << "the installation changed";
+}
+
+}  // namespace
