@@ -7,6 +7,7 @@
 #include "control/program_identity.h"
 #include "control/program_table.h"
 #include "control/startup.h"
+#include "control/usage.h"
 #include "system/format.h"
 #include "system/process.h"
 #include "system/screen.h"
@@ -21,6 +22,7 @@ void set_next_program(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  answer_usage_request(argc, argv, UsageOf::GroupExecutable);
   set_next_program(own_program_name);
   if (argc > 1) set_next_program(argv[1]);
 

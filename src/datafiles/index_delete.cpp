@@ -24,7 +24,7 @@ bool node_number_valid(const IndexHeader& header, int32_t node) {
 
 // Separator q + 1 comes down to the end of the node, the right neighbour's
 // first key goes up in its place.
-void borrow_from_right(NodeImage& node, NodeImage& right, NodeImage& parent, int q,
+bool borrow_from_right(NodeImage& node, NodeImage& right, NodeImage& parent, int q,
                        int key_length) {
   const int n = node.count();
   std::memcpy(node.key(n + 1), parent.key(q + 1), key_length);
@@ -32,12 +32,12 @@ void borrow_from_right(NodeImage& node, NodeImage& right, NodeImage& parent, int
   node.set_count(n + 1);
   std::memcpy(parent.key(q + 1), right.key(1), key_length);
   right.set_child(0, right.child(1));
-  right.remove_entry(1);
+  return right.remove_entry(1);
 }
 
 // Separator q comes down to the front of the node, the left neighbour's
 // last key goes up in its place.
-void borrow_from_left(NodeImage& node, NodeImage& left, NodeImage& parent, int q, int key_length) {
+bool borrow_from_left(NodeImage& node, NodeImage& left, NodeImage& parent, int q, int key_length) {
   const int n = node.count();
   const int s = left.count();
   std::memmove(node.entry(2), node.entry(1), static_cast<size_t>(n * node.entry_size()));
@@ -46,7 +46,7 @@ void borrow_from_left(NodeImage& node, NodeImage& left, NodeImage& parent, int q
   node.set_child(0, left.child(s));
   node.set_count(n + 1);
   std::memcpy(parent.key(q), left.key(s), key_length);
-  left.remove_entry(s);
+  return left.remove_entry(s);
 }
 
 // The left part takes the separator, the right part's child 0 and all of
@@ -106,7 +106,7 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
   NodeImage& found_copy = left;
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
-    if (!node_number_valid(header, number)) {
+    if (!node_number_valid(header, number) || node_on_path(path.node + 1, level - 1, number)) {
       return record_status::kIndexDamaged;
     }
     path.node[level] = number;
@@ -153,7 +153,7 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
   }
 
   for (int level = header.height; level >= 1; --level) {
-    node.remove_entry(position);
+    if (!node.remove_entry(position)) return record_status::kIndexDamaged;
     const int n = node.count();
     if (n >= half || (level == 1 && n > 0)) {
       result = write_node(update, path.node[level], node.bytes());
@@ -182,9 +182,14 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
     }
     const int q = path.child[level - 1];
     const int parent_count = parent.count();
+    // The parent read again holds what the descent saw, unless the tree
+    // named it twice.
+    if (q > parent_count) return record_status::kIndexDamaged;
     const int32_t left_number = q > 0 ? parent.child(q - 1) : 0;
     const int32_t right_number = q < parent_count ? parent.child(q + 1) : 0;
-    if (left_number == 0 && right_number == 0) {
+    if ((left_number == 0 && right_number == 0) ||
+        node_on_path(path.node + 1, header.height, left_number) ||
+        node_on_path(path.node + 1, header.height, right_number)) {
       return record_status::kIndexDamaged;
     }
     int right_count = 0;
@@ -210,10 +215,9 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
 
     if (!merge_right && !merge_left) {
       const bool from_right = right_number != 0;
-      if (from_right) {
-        borrow_from_right(node, right, parent, q, key_length);
-      } else {
-        borrow_from_left(node, left, parent, q, key_length);
+      if (!(from_right ? borrow_from_right(node, right, parent, q, key_length)
+                       : borrow_from_left(node, left, parent, q, key_length))) {
+        return record_status::kIndexDamaged;
       }
       result = write_node(update, path.node[level - 1], parent.bytes());
       if (result == 0) result = write_node(update, path.node[level], node.bytes());

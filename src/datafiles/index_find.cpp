@@ -59,18 +59,23 @@ int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, in
 
   NodeImage node(node_bytes, key_length);
   int32_t number = header.root;
+  int32_t path[kMaxIndexLevels] = {};
   for (int level = 0; known_mode && level < header.height && number != 0; ++level) {
-    if (number < 1 || number > header.capacity) {
+    // A node outside the file, met twice on the way down, free or counting
+    // more keys than it holds: the tree is broken.
+    if (number < 1 || number > header.capacity || node_on_path(path, level, number)) {
       unlock_record(0, handle);
       return -record_status::kIndexDamaged;
     }
+    path[level] = number;
     result = sys_read(node_bytes, number, node_length, handle);
+    if (result == status::kShortTransfer) result = record_status::kIndexDamaged;
+    if (result == 0) result = check_node_image(header, node_bytes);
     if (result != 0) {
       unlock_record(0, handle);
       return -result;
     }
-    int n = node.count();
-    if (n > header.max_keys) n = header.max_keys;
+    const int n = node.count();
     int child = 0;
     if (mode == kFindBefore) {
       // The last key less than the search key is left of the first key not less.

@@ -33,20 +33,20 @@ bool node_number_valid(const IndexHeader& header, int32_t node) {
 }
 
 // The node's first key goes up into the parent, the separator down to the
-// end of the left neighbour.
-void pass_left(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
+// end of the left neighbour. The node holds M + 1 keys.
+bool pass_left(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
   const int s = sibling.count();
   std::memcpy(sibling.key(s + 1), parent.key(q), key_length);
   sibling.set_child(s + 1, node.child(0));
   sibling.set_count(s + 1);
   std::memcpy(parent.key(q), node.key(1), key_length);
   node.set_child(0, node.child(1));
-  node.remove_entry(1);
+  return node.remove_entry(1);
 }
 
 // The node's last key goes up into the parent, the separator down to the
 // front of the right neighbour.
-void pass_right(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
+bool pass_right(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
   const int s = sibling.count();
   const int n = node.count();
   std::memmove(sibling.entry(2), sibling.entry(1), static_cast<size_t>(s * sibling.entry_size()));
@@ -55,7 +55,7 @@ void pass_right(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, i
   sibling.set_child(0, node.child(n));
   sibling.set_count(s + 1);
   std::memcpy(parent.key(q + 1), node.key(n), key_length);
-  node.remove_entry(n);
+  return node.remove_entry(n);
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ int16_t insert_steps(IndexUpdate* update_in, std::span<const uint8_t> key) {
   int parent_level = 0;  // the level whose image parent holds, 0 none
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
-    if (!node_number_valid(header, number)) {
+    if (!node_number_valid(header, number) || node_on_path(path.node + 1, level - 1, number)) {
       return record_status::kIndexDamaged;
     }
     path.node[level] = number;
@@ -135,7 +135,9 @@ int16_t insert_steps(IndexUpdate* update_in, std::span<const uint8_t> key) {
         if (result != 0) return result;
       }
     }
-    node.insert_entry(path.position[level] + 1, entry);
+    // A node re-read here holds what the descent saw, unless the tree named
+    // it twice; then the position may lie beyond its count.
+    if (!node.insert_entry(path.position[level] + 1, entry)) return record_status::kIndexDamaged;
     if (node.count() <= max_keys) {
       result = write_node(update, path.node[level], node.bytes());
       return result;
@@ -147,7 +149,8 @@ int16_t insert_steps(IndexUpdate* update_in, std::span<const uint8_t> key) {
       for (const bool left : {true, false}) {
         const int32_t candidate = left ? path.left[level] : path.right[level];
         if (candidate == 0) continue;
-        if (!node_number_valid(header, candidate)) {
+        if (!node_number_valid(header, candidate) ||
+            node_on_path(path.node + 1, header.height, candidate)) {
           return record_status::kIndexDamaged;
         }
         result = read_node(update, candidate, sibling.bytes());
@@ -165,10 +168,10 @@ int16_t insert_steps(IndexUpdate* update_in, std::span<const uint8_t> key) {
           parent_level = level - 1;
         }
         const int q = path.position[level - 1];
-        if (to_left) {
-          pass_left(node, sibling, parent, q, key_length);
-        } else {
-          pass_right(node, sibling, parent, q, key_length);
+        if (q > parent.count() || (to_left ? q < 1 : q + 1 > parent.count()) ||
+            !(to_left ? pass_left(node, sibling, parent, q, key_length)
+                      : pass_right(node, sibling, parent, q, key_length))) {
+          return record_status::kIndexDamaged;
         }
         result = write_node(update, path.node[level - 1], parent.bytes());
         if (result == 0) result = write_node(update, path.node[level], node.bytes());

@@ -25,11 +25,14 @@ class NodeImage {
   int entry_size() const { return key_length_ + 4; }
 
   // Puts entry (key and right child, entry_size() bytes) at position i,
-  // moving entries i to n right by one. Count + 1.
-  void insert_entry(int i, const uint8_t* entry_bytes);
+  // moving entries i to n right by one. Count + 1. False, and nothing
+  // changed, when i lies outside 1 to n + 1: a position taken from another
+  // image of the node than the one in the buffer (a broken tree).
+  [[nodiscard]] bool insert_entry(int i, const uint8_t* entry_bytes);
   // Takes out entry i (key i and child i), moving the later entries left;
-  // the freed place is cleared. Count - 1.
-  void remove_entry(int i);
+  // the freed place is cleared. Count - 1. False, and nothing changed, when
+  // i lies outside 1 to n.
+  [[nodiscard]] bool remove_entry(int i);
   // Clears everything after entry n up to length bytes.
   void clear_after(int n, int length);
 
@@ -59,22 +62,33 @@ struct IndexUpdate {
 };
 
 // The index header is sound enough to be walked: key length, maximum keys
-// and node length fit together, root and height are in range.
+// and node length fit together, root, height and nodes in use are in range.
 bool index_header_usable(const IndexHeader& header, uint16_t node_length);
+
+// Whether node is one of the first levels entries of path: a tree that
+// names a node twice on one path from the root is broken.
+bool node_on_path(const int32_t* path, int levels, int32_t node);
 
 // Locks record 0 of the index, waiting while another station holds it, and
 // reads the header. Returns 0 or the code (the lock is released again on a
 // read failure).
 int16_t begin_index_update(int16_t handle, IndexUpdate* update);
 
-// Reads node into buffer (node_length bytes); a count above M reads as M.
+// Reads node into buffer (node_length bytes). A node that is not one the
+// tree can hold answers 32: its number outside 1 to the capacity, beyond
+// the end of the file, or a count above M (a free node, 0xFF over its
+// first bytes, counts 65535).
 int16_t read_node(const IndexUpdate& update, int32_t node, uint8_t* buffer);
+// The same test for a node read by a search: 0 when it can be walked.
+int16_t check_node_image(const IndexHeader& header, const uint8_t* bytes);
 int16_t write_node(const IndexUpdate& update, int32_t node, const uint8_t* buffer);
 // Writes a node of 0xFF bytes: the node is free again.
 int16_t free_node(const IndexUpdate& update, int32_t node, uint8_t* buffer);
 
 // Finds a free node (not locked: the record-0 lock covers the index) and
-// counts it in use. Returns 0 or 31.
+// counts it in use. The scan runs from next free up to the capacity, or to
+// the last node the file holds when it ends before, and then from node 1.
+// Returns 0 or 31.
 int16_t allocate_node(IndexUpdate* update, int32_t* node);
 
 // Ends an update: a status above 0 other than 33 is shown with site and

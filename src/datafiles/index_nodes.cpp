@@ -1,5 +1,6 @@
 // Index header, node images, node allocation and the frame of every index
 // update.
+#include <cstdint>
 #include <cstring>
 
 #include "datafiles/index_internal.h"
@@ -50,20 +51,24 @@ void NodeImage::set_child(int i, int32_t node) {
   put_be32(bytes_ + node_child_offset(i, key_length_), static_cast<uint32_t>(node));
 }
 
-void NodeImage::insert_entry(int i, const uint8_t* entry_bytes) {
+bool NodeImage::insert_entry(int i, const uint8_t* entry_bytes) {
   const int n = count();
+  if (i < 1 || i > n + 1) return false;
   const int size = entry_size();
   std::memmove(entry(i + 1), entry(i), static_cast<size_t>((n - i + 1) * size));
   std::memcpy(entry(i), entry_bytes, static_cast<size_t>(size));
   set_count(n + 1);
+  return true;
 }
 
-void NodeImage::remove_entry(int i) {
+bool NodeImage::remove_entry(int i) {
   const int n = count();
+  if (i < 1 || i > n) return false;
   const int size = entry_size();
   std::memmove(entry(i), entry(i + 1), static_cast<size_t>((n - i) * size));
   std::memset(entry(n), 0, static_cast<size_t>(size));
   set_count(n - 1);
+  return true;
 }
 
 void NodeImage::clear_after(int n, int length) {
@@ -104,7 +109,15 @@ bool index_header_usable(const IndexHeader& header, uint16_t node_length) {
   if (node_length_for(header.max_keys, header.key_length) > node_length) return false;
   if (header.height < 0 || header.height > kMaxIndexLevels) return false;
   if (header.capacity < 0 || header.root < 0 || header.root > header.capacity) return false;
+  if (header.nodes_in_use < 0 || header.nodes_in_use > header.capacity) return false;
   return true;
+}
+
+bool node_on_path(const int32_t* path, int levels, int32_t node) {
+  for (int i = 0; i < levels; ++i) {
+    if (path[i] == node) return true;
+  }
+  return false;
 }
 
 int16_t begin_index_update(int16_t handle, IndexUpdate* update) {
@@ -124,13 +137,23 @@ int16_t begin_index_update(int16_t handle, IndexUpdate* update) {
   return 0;
 }
 
-int16_t read_node(const IndexUpdate& update, int32_t node, uint8_t* buffer) {
-  const int16_t result = sys_read(buffer, node, update.node_length, update.handle);
-  if (result != 0) return result;
-  // A count beyond the node's room would run the scans past its end.
-  NodeImage image(buffer, update.header.key_length);
-  if (image.count() > update.header.max_keys) image.set_count(update.header.max_keys);
+int16_t check_node_image(const IndexHeader& header, const uint8_t* bytes) {
+  // A count beyond the node's room would run the scans and moves past its
+  // end; a free node (0xFF over its first bytes) counts 65535.
+  if (get_be16(bytes + index_node::kCount) > static_cast<uint16_t>(header.max_keys)) {
+    return record_status::kIndexDamaged;
+  }
   return 0;
+}
+
+int16_t read_node(const IndexUpdate& update, int32_t node, uint8_t* buffer) {
+  if (node < 1 || node > update.header.capacity) return record_status::kIndexDamaged;
+  const int16_t result = sys_read(buffer, node, update.node_length, update.handle);
+  // A node beyond the end of the file was never written: the pointer to it
+  // is broken, not the disk.
+  if (result == status::kShortTransfer) return record_status::kIndexDamaged;
+  if (result != 0) return result;
+  return check_node_image(update.header, buffer);
 }
 
 int16_t write_node(const IndexUpdate& update, int32_t node, const uint8_t* buffer) {
@@ -149,14 +172,21 @@ int16_t allocate_node(IndexUpdate* update, int32_t* node) {
   if (start < 1 || start > header.capacity) start = 1;
   int32_t found = 0;
   RecordScan scan(update->handle, 1, header.capacity, true);
-  for (int32_t candidate = start; candidate <= header.capacity && found == 0; ++candidate) {
-    if (scan.in_use(candidate) == 0) found = candidate;
+  // A node that lies beyond the end of the file (a short read) ends a pass:
+  // so do all after it, however high the header puts the capacity.
+  int64_t candidate = start;
+  for (; candidate <= header.capacity && found == 0; ++candidate) {
+    const int16_t in_use = scan.in_use(static_cast<int32_t>(candidate));
+    if (in_use == 0) found = static_cast<int32_t>(candidate);
+    if (in_use == status::kShortTransfer) break;
   }
-  for (int32_t candidate = 1; candidate < start && found == 0; ++candidate) {
-    if (scan.in_use(candidate) == 0) found = candidate;
+  for (candidate = 1; candidate < start && found == 0; ++candidate) {
+    const int16_t in_use = scan.in_use(static_cast<int32_t>(candidate));
+    if (in_use == 0) found = static_cast<int32_t>(candidate);
+    if (in_use == status::kShortTransfer) break;
   }
   if (found == 0) return record_status::kFileFull;
-  header.next_free = found + 1;
+  header.next_free = found < INT32_MAX ? found + 1 : found;
   header.nodes_in_use += 1;
   update->header_changed = true;
   *node = found;

@@ -6,6 +6,7 @@
 #include "datafiles/index_internal.h"
 #include "datafiles/record_header.h"
 #include "system/bytes.h"
+#include "system/file_size.h"
 #include "system/format.h"
 #include "system/sys_call.h"
 
@@ -18,9 +19,19 @@ void note(IntegrityReport& report, const char* format, const A&... args) {
   report.findings.emplace_back(text);
 }
 
+// The highest record number the file holds whole (record 0 is the
+// header's), so that a header's capacity is believed only that far; -1
+// when the size cannot be had.
+int64_t last_whole_record(int16_t handle, uint16_t record_length) {
+  int64_t size = 0;
+  if (record_length == 0 || sys_file_size(handle, &size) != 0) return -1;
+  return size / record_length - 1;
+}
+
 struct TreeWalk {
   int16_t handle = -1;
   uint16_t node_length = 0;
+  int32_t last_node = 0;  // the highest node the file holds, at most the capacity
   IndexHeader header;
   bool collect = false;
   std::vector<bool> reached;
@@ -36,6 +47,10 @@ void walk_node(TreeWalk& walk, int32_t number, int depth) {
   const IndexHeader& header = walk.header;
   if (number < 1 || number > header.capacity) {
     note(report, "node %ld at depth %d is outside 1 to %ld", number, depth, header.capacity);
+    return;
+  }
+  if (number > walk.last_node) {
+    note(report, "node %ld at depth %d lies beyond the end of the file", number, depth);
     return;
   }
   if (walk.reached[static_cast<size_t>(number)]) {
@@ -111,12 +126,14 @@ IntegrityReport check_record_file(int16_t handle, uint16_t record_length) {
   int32_t highest = 0;
   int32_t first_free = 0;
   int32_t missing = 0;
-  for (int32_t r = 1; r <= header.capacity; ++r) {
-    result = sys_read(record.data(), r, record_length, handle);
+  // The capacity may be as large as record numbers go: the loop counts in
+  // 64 bits, and the read past the file's end ends it.
+  for (int64_t r = 1; r <= header.capacity; ++r) {
+    result = sys_read(record.data(), static_cast<int32_t>(r), record_length, handle);
     if (result != 0) {
-      missing = r;
-      note(report, "records %ld to %ld are missing from the file (code %d)", r, header.capacity,
-           result);
+      missing = static_cast<int32_t>(r);
+      note(report, "records %ld to %ld are missing from the file (code %d)", missing,
+           header.capacity, result);
       break;
     }
     if (is_deleted_marker(record.data(), record_length)) {
@@ -124,7 +141,7 @@ IntegrityReport check_record_file(int16_t handle, uint16_t record_length) {
       continue;
     }
     in_use += 1;
-    highest = r;
+    highest = static_cast<int32_t>(r);
   }
   report.items = in_use;
   if (missing == 0) {
@@ -137,8 +154,11 @@ IntegrityReport check_record_file(int16_t handle, uint16_t record_length) {
            header.highest_in_use, highest);
     }
   }
-  if (header.next_free < 1 || header.next_free > header.capacity + 1) {
-    note(report, "next free %ld lies outside 1 to %ld", header.next_free, header.capacity + 1);
+  const int64_t past_capacity = static_cast<int64_t>(header.capacity) + 1;
+  if (header.next_free < 1 || header.next_free > past_capacity) {
+    // 2147483648 does not fit the formatter's 32-bit integers: as a double.
+    note(report, "next free %ld lies outside 1 to %.0f", header.next_free,
+         static_cast<double>(past_capacity));
   } else if (first_free != 0 && first_free < header.next_free) {
     note(report, "record %ld is free but lies below next free %ld", first_free, header.next_free);
   }
@@ -173,12 +193,17 @@ IntegrityReport check_key_index(int16_t handle, uint16_t node_length, bool colle
     note(report, "root %ld does not agree with height %d", header.root, header.height);
   }
 
+  // Nodes are believed only as far as the file holds them: a capacity far
+  // beyond the end costs neither a table nor reads of that size.
+  const int64_t last_node = last_whole_record(handle, node_length);
   TreeWalk walk;
   walk.handle = handle;
   walk.node_length = node_length;
+  walk.last_node = static_cast<int32_t>(
+      last_node < 0 ? 0 : (last_node < header.capacity ? last_node : header.capacity));
   walk.header = header;
   walk.collect = collect_keys;
-  walk.reached.assign(static_cast<size_t>(header.capacity) + 1, false);
+  walk.reached.assign(static_cast<size_t>(walk.last_node) + 1, false);
   walk.previous.assign(static_cast<size_t>(header.key_length), 0);
   walk.report = &report;
   if (header.root != 0 && header.height > 0) walk_node(walk, header.root, 1);
@@ -188,17 +213,20 @@ IntegrityReport check_key_index(int16_t handle, uint16_t node_length, bool colle
          walk.nodes);
   }
   std::vector<uint8_t> bytes(node_length);
-  for (int32_t r = 1; r <= header.capacity; ++r) {
+  for (int32_t r = 1; r <= walk.last_node; ++r) {
     if (walk.reached[static_cast<size_t>(r)]) continue;
     result = sys_read(bytes.data(), r, node_length, handle);
     if (result != 0) {
-      note(report, "nodes %ld to %ld are missing from the file (code %d)", r, header.capacity,
-           result);
-      break;
+      note(report, "node %ld cannot be read (code %d)", r, result);
+      continue;
     }
     if (!is_deleted_marker(bytes.data(), node_length)) {
       note(report, "node %ld is neither reachable nor free", r);
     }
+  }
+  if (walk.last_node < header.capacity) {
+    note(report, "nodes %ld to %ld are missing from the file (code %d)", walk.last_node + 1,
+         header.capacity, status::kShortTransfer);
   }
   return report;
 }

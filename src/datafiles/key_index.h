@@ -76,6 +76,7 @@ constexpr int kMaxKeyLength = 2048;
 constexpr int16_t kSiteInsertKey = 2;
 constexpr int16_t kSiteDeleteKey = 36;
 constexpr int16_t kSiteMakeKey = 53;
+constexpr int16_t kSiteVerifiedFind = 52;  // the search's own site
 
 // Modes of find_key.
 constexpr int16_t kFindAtOrAfter = 0;  // first key at or after the prefix, same prefix
@@ -92,6 +93,12 @@ constexpr int16_t kFindBefore = -1;    // last key less than the given one
 // fit into key.
 int16_t make_key(std::span<uint8_t> key, int32_t record_number, int16_t data_handle,
                  int16_t index_handle, int16_t* key_length);
+// As make_key from the current values (record_number >= 0), with each
+// field's bytes taken from record instead of the record buffer: a whole
+// data record, laid out as the record buffer is.
+int16_t make_key_from_record(std::span<uint8_t> key, int32_t record_number,
+                             const uint8_t* record, int16_t data_handle, int16_t index_handle,
+                             int16_t* key_length);
 
 // Searches the index. Bytes prefix_length to K - 1 of the search key are
 // taken as 0 (and cleared in key); the key found, or whatever the search
@@ -100,6 +107,20 @@ int16_t make_key(std::span<uint8_t> key, int32_t record_number, int16_t data_han
 // -33 not found or empty index, -32 damaged or no root, -c a read or lock
 // error c.
 int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, int16_t handle);
+
+// The programs' look-up: find_key in the index at index_handle, and the
+// record it names in the data file at data_handle read to see that its
+// fields give the key found. A key that names a free record, a record the
+// file does not hold or one whose fields give another key is stale (a
+// station died between a record's change and its keys', or the index is
+// damaged): after one more try a moment later (another station may be in
+// the middle of that change), it counts as not in the index. Message 32
+// is shown with site 52 and the index file's name, so the operator learns
+// that the index needs repair, and the search goes on past the stale key
+// in its direction (mode 0 as mode 1, the prefix still to match). Results
+// and key buffer as find_key's; the record buffer is left as it was.
+int32_t find_verified_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode,
+                          int16_t index_handle, int16_t data_handle);
 
 // Inserts key value key (exactly K bytes; another length is refused with
 // 35 and changes nothing). Returns 0 or a code: 31 no free node, 32 damaged

@@ -4,6 +4,7 @@
 // The lock on record 0 guards the header: add and delete hold it from the
 // header read to the header write. An added record stays locked until the
 // header names it, so the free-record scan of another station passes it by.
+#include <cstdint>
 #include <cstring>
 
 #include "datafiles/index_internal.h"
@@ -48,6 +49,18 @@ int16_t write_header(int16_t handle, const RecordHeader& header) {
   if (result != 0) return report_file_error(result, handle);
   unlock_record(0, handle);
   return 0;
+}
+
+// The record buffer for a transfer of record_type: nullptr when the type
+// has no entry in the field list. Both record types begin at the start of
+// the one record buffer, where the list's first entry lies (the loader lays
+// the first field there). The transfer takes the buffer from that entry,
+// not from the type's own first one: a definition whose data fields go on
+// after the control record's would otherwise move a whole record's
+// transfer past the end of the buffer.
+uint8_t* record_buffer(FieldEntry* list, int16_t record_type) {
+  if (field_entry_in_list(list, record_type, 0) == nullptr) return nullptr;
+  return field_bytes(list[0]);
 }
 
 // After a get, add or put the disk holds what the record buffer holds: the
@@ -148,15 +161,19 @@ void undo_add(int32_t record_number, int16_t handle, uint8_t* buffer, uint16_t l
 // Finds a free record for an add and leaves it locked. The scan runs from
 // next free to the capacity and wraps to 1 once; a free record that another
 // station holds locked renews the wrap, so the scan fails only after a whole
-// pass that saw no free record at all.
+// pass that saw no free record at all. A record beyond the end of the file
+// (a short read) ends a pass as the capacity does: the records after it are
+// not there either, however high the header puts the capacity.
 int16_t find_free_record(int16_t handle, const RecordHeader& header, int32_t* found) {
-  int32_t record = header.next_free;
+  int64_t record = header.next_free;
   if (record < 1) record = 1;
   bool may_wrap = true;
   bool seen_locked = false;
+  bool at_end = false;
   RecordScan scan(handle, 1, header.capacity, true);
   for (;;) {
-    if (record > header.capacity) {
+    if (record > header.capacity || at_end) {
+      at_end = false;
       if (!may_wrap) break;
       may_wrap = false;
       // Free records held by other stations: give them a moment before
@@ -167,15 +184,18 @@ int16_t find_free_record(int16_t handle, const RecordHeader& header, int32_t* fo
       record = 1;
       if (header.capacity < 1) break;
     }
-    if (scan.in_use(record) == 0) {
-      const int16_t result = lock_record(record, handle);
+    const int16_t in_use = scan.in_use(static_cast<int32_t>(record));
+    if (in_use == 0) {
+      const int16_t result = lock_record(static_cast<int32_t>(record), handle);
       if (result == 0) {
-        *found = record;
+        *found = static_cast<int32_t>(record);
         return 0;
       }
       if (result != status::kLocked) return report_file_error(result, handle);
       may_wrap = true;
       seen_locked = true;
+    } else if (in_use == status::kShortTransfer) {
+      at_end = true;
     }
     ++record;
   }
@@ -203,8 +223,7 @@ int16_t add_record(int16_t record_type, int32_t* record_number, int16_t handle,
     return result;
   }
   FieldEntry* list = field_list(entry);
-  FieldEntry* first = field_entry_in_list(list, record_type, 0);
-  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  uint8_t* buffer = record_buffer(list, record_type);
   if (buffer == nullptr) {
     unlock_record(record, handle);
     unlock_record(0, handle);
@@ -220,8 +239,10 @@ int16_t add_record(int16_t record_type, int32_t* record_number, int16_t handle,
   }
   RecordHeader updated = header;
   if (record > updated.highest_in_use) updated.highest_in_use = record;
+  // records in use < capacity here, so the count cannot overflow; the
+  // record is one the file holds, so neither can next free.
   updated.records_in_use += 1;
-  updated.next_free = record + 1;
+  updated.next_free = record < INT32_MAX ? record + 1 : record;
   int done = 0;
   result = key_upkeep(record, handle, kAllKeys, KeyChange::Insert, false, &done);
   if (result == 0) result = write_header(handle, updated);
@@ -285,8 +306,7 @@ int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
     unlock_record(0, handle);
     return result;
   }
-  FieldEntry* first = field_entry_in_list(field_list(entry), record_type, 0);
-  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  uint8_t* buffer = record_buffer(field_list(entry), record_type);
   if (buffer == nullptr) {
     unlock_record(0, handle);
     return report_file_error(record_status::kNoFieldEntry, handle);
@@ -309,7 +329,9 @@ int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
     }
   }
   if (record < header.next_free) header.next_free = record;
-  header.records_in_use -= 1;
+  // A count already at 0 (or below) is a broken header; it is not driven
+  // further down, or past the smallest number.
+  if (header.records_in_use > 0) header.records_in_use -= 1;
   result = write_header(handle, header);
   if (result != 0) {
     // The header still counts the record: put its data back.
@@ -323,8 +345,7 @@ int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
 int16_t get_record(int16_t record_type, int32_t record, int16_t handle, char mode,
                    const OpenFileEntry& entry) {
   FieldEntry* list = field_list(entry);
-  FieldEntry* first = field_entry_in_list(list, record_type, 0);
-  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  uint8_t* buffer = record_buffer(list, record_type);
   if (buffer == nullptr) return report_file_error(record_status::kNoRecordType, handle);
   for (;;) {
     // Region locks do not stop a read here; ask whether another station
@@ -346,8 +367,7 @@ int16_t get_record(int16_t record_type, int32_t record, int16_t handle, char mod
 int16_t put_record(int16_t record_type, int32_t record, int16_t handle, char mode,
                    const OpenFileEntry& entry) {
   FieldEntry* list = field_list(entry);
-  FieldEntry* first = field_entry_in_list(list, record_type, 0);
-  uint8_t* buffer = first != nullptr ? field_bytes(*first) : nullptr;
+  uint8_t* buffer = record_buffer(list, record_type);
   if (buffer == nullptr) return report_file_error(record_status::kNoRecordType, handle);
   const int16_t result = sys_write(buffer, record, entry.record_length, handle);
   if (result != 0) return report_file_error(result, handle);

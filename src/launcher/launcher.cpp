@@ -20,6 +20,7 @@
 #include "control/dispatcher.h"
 #include "control/program_table.h"
 #include "control/startup.h"
+#include "control/usage.h"
 #include "launcher/installed_programs.h"
 #include "launcher/payroll_menu.h"
 #include "system/format.h"
@@ -159,6 +160,7 @@ void show_plain_screen(const char* program, const char* executable) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  answer_usage_request(argc, argv, UsageOf::Launcher);
   const char* executable = argc > 1 ? argv[1] : "";
   const char* program = argc > 2 ? argv[2] : "";
   if (executable[0] != 0) start_named_executable(executable, program);

@@ -124,7 +124,7 @@ int16_t look_up_employee(bool lock) {
     if (blank) {
       key_into_entry(which);
       std::memcpy(key, g_state.last_key[which], sizeof key);
-      found = find_key(std::span<uint8_t>(key), key_length, kFindAfter, lookup_index());
+      found = find_verified_key(std::span<uint8_t>(key), key_length, kFindAfter, lookup_index(), employees());
     } else {
       // Entry pads the text to the field's width; the search takes what
       // was typed.
@@ -132,7 +132,7 @@ int16_t look_up_employee(bool lock) {
       while (typed > 0 && g_state.entry[typed - 1] == ' ') --typed;
       if (typed > key_length) typed = key_length;
       std::memcpy(key, g_state.entry, static_cast<size_t>(typed));
-      found = find_key(std::span<uint8_t>(key), typed, kFindAtOrAfter, lookup_index());
+      found = find_verified_key(std::span<uint8_t>(key), typed, kFindAtOrAfter, lookup_index(), employees());
     }
     std::memcpy(g_state.last_key[which], key, sizeof key);
     g_state.last_key_length[which] = key_length;

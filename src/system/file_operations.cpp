@@ -13,6 +13,8 @@
 
 #include "control/startup.h"
 #include "system/error_mapping.h"
+#include "system/fault_hook.h"
+#include "system/file_size.h"
 #include "system/handle_table.h"
 #include "system/os_call_count.h"
 #include "system/printers.h"
@@ -69,22 +71,30 @@ int16_t install_file(int16_t handle, int fd, bool read_only, int64_t position) {
 }
 
 // Reads or writes length bytes at offset, going on after partial
-// transfers. Returns the bytes moved, or -1 (errno set) when the first
-// attempt failed; a failure after some bytes ends the transfer short.
+// transfers. Returns the bytes moved (fewer at the end of the file), or -1
+// with errno set when an attempt failed, also after some bytes had moved:
+// a disk that fills up in the middle of a write is full (ENOSPC), not a
+// short transfer.
 int64_t transfer(int fd, bool writing, void* buffer, uint16_t length, int64_t offset) {
   auto* bytes = static_cast<char*>(buffer);
+  uint16_t wanted = length;
+  int injected = 0;
+  if (writing && fault_hook_armed()) injected = fault_hook_on_write(length, &wanted);
   int64_t done = 0;
-  while (done < length) {
+  while (done < wanted) {
     count_os_call();
-    const ssize_t n = writing ? pwrite(fd, bytes + done, length - done, offset + done)
-                              : pread(fd, bytes + done, length - done, offset + done);
+    const ssize_t n = writing ? pwrite(fd, bytes + done, wanted - done, offset + done)
+                              : pread(fd, bytes + done, wanted - done, offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (done == 0) return -1;
-      break;
+      return -1;
     }
     if (n == 0) break;
     done += n;
+  }
+  if (injected != 0) {
+    errno = injected;
+    return -1;
   }
   return done;
 }
@@ -247,5 +257,17 @@ int16_t sys_seek(int16_t handle, int32_t position) {
   if (slot == nullptr) return map_error(kSysSeek, EBADF);
   // The old seek took an unsigned 32-bit position from the start.
   slot->position = static_cast<uint32_t>(position);
+  return status::kOk;
+}
+
+int16_t sys_file_size(int16_t handle, int64_t* size) {
+  ensure_system_checked();
+  *size = 0;
+  HandleSlot* slot = file_slot(handle);
+  if (slot == nullptr) return map_error(kSysRead, EBADF);
+  struct stat info;
+  count_os_call();
+  if (fstat(slot->fd, &info) != 0) return map_error(kSysRead, errno);
+  *size = info.st_size;
   return status::kOk;
 }

@@ -7,6 +7,7 @@
 #include "control/startup.h"
 #include "system/bytes.h"
 #include "system/error_mapping.h"
+#include "system/fault_hook.h"
 #include "system/os_call_count.h"
 #include "system/format.h"
 #include "system/handle_table.h"
@@ -204,6 +205,9 @@ void release_all_locks() {
 
 int16_t sys_lock(int32_t record, uint16_t length, int16_t handle) {
   ensure_system_checked();
+  if (fault_hook_armed()) {
+    if (const int error = fault_hook_on_lock(); error != 0) return map_error(kSysLock, error);
+  }
   return lock_or_unlock(kSysLock, record, length, handle);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -451,6 +452,60 @@ TEST(DefinitionsTest, MandatoryFileFailureGoesToTheModuleMenu) {
   EXPECT_STREQ(next_program_name(), "QXPR0002.OVR");
   EXPECT_NE(module.message_line().find(":102/37"), std::string::npos) << module.message_line();
   program_identity() = ProgramIdentity{};
+}
+
+// A definition whose data-record fields go on after the control record's
+// (the continuation byte of its field record set): the fields lie where it
+// says, and a whole record still moves between the disk and the record
+// buffer, never past the buffer's end into the heap block after it.
+TEST(DefinitionsTest, DataFieldsAfterTheControlFieldsStayInsideTheBuffer) {
+  ModuleFixture module;
+  {
+    const std::string path = module.directory() + "QXPR01FR.DAT";
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    uint8_t record[kDefinitionRecordLength];
+    bool patched = false;
+    for (long r = 1; std::fseek(file, r * kDefinitionRecordLength, SEEK_SET) == 0 &&
+                     std::fread(record, 1, sizeof record, file) == sizeof record;
+         ++r) {
+      if (record[field_record_layout::kFileNumber] != 1 ||
+          record[field_record_layout::kRecordType] != kDataRecordType) {
+        continue;
+      }
+      record[field_record_layout::kContinues] = 1;
+      std::fseek(file, r * kDefinitionRecordLength, SEEK_SET);
+      std::fwrite(record, 1, sizeof record, file);
+      patched = true;
+      break;
+    }
+    std::fclose(file);
+    ASSERT_TRUE(patched);
+  }
+  ASSERT_EQ(module.open_module(), 0);
+  // The control record's 20 bytes come first; field 1 of the data record
+  // follows them.
+  const FieldEntry* control = find_field_entry(kControlRecordType, 1, module.data);
+  const FieldEntry* code = find_field_entry(kDataRecordType, 1, module.data);
+  ASSERT_NE(control, nullptr);
+  ASSERT_NE(code, nullptr);
+  EXPECT_EQ(field_bytes(*code) - field_bytes(*control), 20);
+
+  // Record 1 on disk: "A1" where field 1 lies, the rest of it 'Z'.
+  std::vector<uint8_t> on_disk(64, 'Z');
+  std::memcpy(on_disk.data() + 20, "A1    ", 6);
+  ASSERT_EQ(sys_write(on_disk.data(), 1, 64, module.data), 0);
+  int32_t r = 1;
+  ASSERT_EQ(record_io(kDataRecordType, &r, module.data, kModeGet), 0);
+  EXPECT_EQ(bytes_of(code), "A1    ");
+  int32_t zero = 0;
+  ASSERT_EQ(record_io(kControlRecordType, &zero, module.data, kModeGet), 0);
+  // The heap is whole: the blocks after the record buffer were not written
+  // over, so freeing them and allocating again works.
+  module.close_all();
+  void* block = heap_alloc(1000);
+  EXPECT_NE(block, nullptr);
+  heap_free(block);
 }
 
 }  // namespace

@@ -60,6 +60,54 @@ TEST(IntegrityCheck, RecordFileFaults) {
   }
 }
 
+// A capacity as large as record numbers go, far beyond the file: the
+// check reads the records there are, names the missing ones and takes
+// next free (within 1 to capacity + 1) as it is.
+TEST(IntegrityCheck, CapacityAtTheLargestRecordNumber) {
+  DatafileFixture files;
+  DataFileSpec spec;
+  spec.record_length = kLength;
+  spec.capacity = 6;
+  spec.fields = {FieldSpec{1, kDataRecordType, 'T', 6}};
+  const int16_t data = files.create_data_file(spec);
+  RecordHeader header = files.read_record_header(data);
+  header.capacity = 0x7FFFFFFF;
+  header.next_free = 4;
+  files.write_record_header(data, header);
+  EXPECT_EQ(files.record_file_findings(data),
+            "records 7 to 2147483647 are missing from the file (code 5); "
+            "record 1 is free but lies below next free 4; ");
+  header.next_free = 0;
+  files.write_record_header(data, header);
+  EXPECT_NE(files.record_file_findings(data).find("next free 0 lies outside 1 to 2147483648"),
+            std::string::npos)
+      << files.record_file_findings(data);
+}
+
+// The same for an index: only the nodes the file holds are read.
+TEST(IntegrityCheck, IndexCapacityBeyondTheFile) {
+  DatafileFixture files;
+  IndexFileSpec spec;
+  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+  spec.capacity = 4;
+  const int16_t index = files.create_index_file(spec);
+  files.write_tree(index, "30 | 10 20 / 40 50");
+  IndexHeader header = files.read_index_header(index);
+  header.capacity = 0x7FFFFFFF;
+  files.write_index_header(index, header);
+  EXPECT_EQ(files.index_findings(index),
+            "nodes 5 to 2147483647 are missing from the file (code 5); ");
+  // A child beyond the end is named as such.
+  const uint16_t length = open_file_entry(index)->record_length;
+  std::vector<uint8_t> root(length);
+  ASSERT_EQ(sys_read(root.data(), 1, length, index), 0);
+  put_be32(root.data() + node_child_offset(1, 8), 9);
+  ASSERT_EQ(sys_write(root.data(), 1, length, index), 0);
+  EXPECT_NE(files.index_findings(index).find("node 9 at depth 2 lies beyond the end of the file"),
+            std::string::npos)
+      << files.index_findings(index);
+}
+
 // Rewrites node n of an index of number keys through edit.
 void edit_node(int16_t index, int32_t n, const std::function<void(uint8_t*)>& edit) {
   const uint16_t length = open_file_entry(index)->record_length;

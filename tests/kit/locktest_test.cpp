@@ -4,8 +4,14 @@
 // fault planted afterwards.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "kit_locktest.h"
 #include "kit_test_files.h"
@@ -108,6 +114,51 @@ TEST(Locktest, VerificationFindsPlantedFaults) {
   }
   verify_locktest_files(options, &journal_cut);
   EXPECT_NE(all_faults(journal_cut).find("station 0: "), std::string::npos) << all_faults(journal_cut);
+}
+
+// A journal that cannot be written any more (here: the files may not grow
+// past 24000 bytes, which the data files and indexes stay below) stops the
+// run with that reason, instead of a verification against journals that
+// lack what the stations did.
+TEST(Locktest, AJournalThatCannotBeWrittenStopsTheRun) {
+  TempDir dir;
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{24000, 24000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+    LocktestOptions options;
+    options.directory = dir.path();
+    options.stations = 2;
+    options.seconds = 3;
+    options.seed = 14;
+    LocktestResult result;
+    const int16_t code = run_locktest(options, &result);
+    const std::string text = std::to_string(code) + "\n" + std::to_string(result.faults.size()) +
+                             "\n" + result.stopped + "\n";
+    if (write(report[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(91);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(report[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::istringstream lines(text);
+  std::string code, faults, stopped;
+  std::getline(lines, code);
+  std::getline(lines, faults);
+  std::getline(lines, stopped);
+  EXPECT_EQ(code, "0");
+  EXPECT_EQ(faults, "0");
+  EXPECT_NE(stopped.find("LOCKTEST0"), std::string::npos) << stopped;
+  EXPECT_NE(stopped.find(".JNL cannot be written"), std::string::npos) << stopped;
 }
 
 TEST(Locktest, CommandUsage) {

@@ -147,6 +147,70 @@ TEST(RebuildTest, DamagedIndexIsFoundRebuiltAndSoundAgain) {
   EXPECT_EQ(find_key(key, 10, 0, module.secondary), -33);
 }
 
+// Writes the record buffer into record r and nothing else: what an add
+// leaves when its station dies after the record and before its keys and
+// the header.
+void write_record_only(ModuleFixture& module, int32_t r, const char* code, const char* name) {
+  ASSERT_EQ(store_field(2, 1, code, module.data), 0);
+  ASSERT_EQ(store_field(2, 2, name, module.data), 0);
+  const FieldEntry* first = first_field_entry(module.data, 2);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(sys_write(field_bytes(*first), r, 64, module.data), 0);
+}
+
+// The header is counted afresh from the records, with the keys: after an
+// add that died half way the record is live, with its keys, and counted.
+TEST(RebuildTest, HeaderIsCountedFromTheRecords) {
+  ModuleOptions options = small_module();
+  options.data_capacity = 5;
+  ModuleFixture module(options);
+  add_people(module);
+  write_record_only(module, 4, "A4", "GREEN");
+  module.close_all();
+
+  const KitKeyCheck crashed = check_keys(module, kKitExitFault);
+  EXPECT_TRUE(has_finding(crashed, "QXPR0101.DAT: header counts 3 records in use, 4 hold data"))
+      << joined(crashed.findings);
+  EXPECT_TRUE(has_finding(crashed, "QXPR0102.DAT: record 4 has no key in the index"))
+      << joined(crashed.findings);
+
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_EQ(kit_rebuild(data_file(module), &lines, &error), kKitExitOk) << error;
+  EXPECT_EQ(joined(lines),
+            "QXPR0101.DAT: header set from the records: 4 in use, highest 4, next free 5, "
+            "capacity 5 (was 3 in use, highest 3, next free 4, capacity 5)\n"
+            "QXPR0101.DAT: 4 records in use\n"
+            "QXPR0102.DAT: key 0 (P) rebuilt with 4 keys\n"
+            "QXPR0103.DAT: key 1 (S) rebuilt with 4 keys\n");
+  EXPECT_EQ(check_keys(module, kKitExitOk).records, 4);
+}
+
+// A capacity beyond the records the file holds is lowered to them.
+TEST(RebuildTest, CapacityBeyondTheFileIsLowered) {
+  ModuleFixture module(small_module());
+  add_people(module);
+  RecordHeader header;
+  {
+    uint8_t bytes[record_header::kSize];
+    ASSERT_EQ(sys_read(bytes, 0, record_header::kSize, module.data), 0);
+    header = decode_record_header(bytes);
+    header.capacity = 0x7FFFFFFF;
+    encode_record_header(header, bytes);
+    ASSERT_EQ(sys_write(bytes, 0, record_header::kSize, module.data), 0);
+  }
+  module.close_all();
+  check_keys(module, kKitExitFault);
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_EQ(kit_rebuild(data_file(module), &lines, &error), kKitExitOk) << error;
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0],
+            "QXPR0101.DAT: header set from the records: 3 in use, highest 3, next free 4, "
+            "capacity 3 (was 3 in use, highest 3, next free 4, capacity 2147483647)");
+  check_keys(module, kKitExitOk);
+}
+
 // Each kind of disagreement between an index and the records, made by
 // hand with the index routines.
 TEST(RebuildTest, KeyCheckNamesEachKindOfFault) {

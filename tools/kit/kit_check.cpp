@@ -60,9 +60,12 @@ int kit_check_command(const KitArgs& args, const KitStreams& streams) {
                                          : check_record_file(handle, layout.record_length);
     sys_close(handle);
     const size_t faults = report.findings.size();
-    std::fprintf(streams.out, "%s: %s, %s %u: %ld %s: ", path.c_str(),
+    std::fprintf(streams.out, "%s: %s, %s %u%s: %ld %s: ", path.c_str(),
                  index ? "key index" : "record file", index ? "node length" : "record length",
-                 layout.record_length, static_cast<long>(report.items),
+                 layout.record_length,
+                 layout.guessed ? " (guessed from the file's size: the header does not bear it out)"
+                                : "",
+                 static_cast<long>(report.items),
                  index ? (report.items == 1 ? "key" : "keys")
                        : (report.items == 1 ? "record in use" : "records in use"));
     if (faults == 0) {

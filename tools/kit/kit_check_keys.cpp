@@ -8,6 +8,7 @@
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "system/bytes.h"
+#include "system/file_size.h"
 
 namespace {
 
@@ -52,6 +53,13 @@ int kit_check_keys(const KitDataFile& file, KitKeyCheck* check, std::string* err
 
   for (const std::string& finding : check_record_file(files.data, files.record_length).findings) {
     check->findings.push_back(data_name + ": " + finding);
+  }
+  // Records beyond the end of the file are missing (the record check has
+  // said so); the keys are checked against the records there are.
+  int64_t size = 0;
+  if (files.record_length > 0 && sys_file_size(files.data, &size) == 0) {
+    const int64_t last = size / files.record_length - 1;
+    if (last < files.capacity) files.capacity = static_cast<int32_t>(last < 0 ? 0 : last);
   }
 
   std::vector<std::map<int32_t, Key>> expected(files.indexes.size());

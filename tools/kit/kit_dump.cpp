@@ -118,7 +118,8 @@ int16_t dump_record_file(int16_t handle, uint16_t record_length, bool hex, std::
 }
 
 int16_t dump_index_file(int16_t handle, uint16_t node_length, bool hex, std::FILE* out) {
-  std::vector<uint8_t> node(node_length);
+  // Room for the whole header also when the nodes are shorter than it.
+  std::vector<uint8_t> node(node_length < index_header::kSize ? index_header::kSize : node_length);
   int16_t result = sys_read(node.data(), 0, node_length, handle);
   if (result != 0) return result;
   const IndexHeader header = decode_index_header(node.data());

@@ -30,6 +30,16 @@ uint16_t header_node_length(const IndexHeader& header) {
   return plausible_index_header(header, node_length) ? node_length : 0;
 }
 
+// A record header whose counts lie within its capacity: then the capacity
+// it gives, and the length that follows from it and the size, can be
+// believed.
+bool sound_record_header(const RecordHeader& header) {
+  const int64_t capacity = header.capacity;
+  return capacity >= 0 && header.records_in_use >= 0 && header.records_in_use <= capacity &&
+         header.highest_in_use >= header.records_in_use && header.highest_in_use <= capacity &&
+         header.next_free >= 1 && header.next_free <= capacity + 1;
+}
+
 bool has_small_letters(const std::string& name) {
   for (const char c : name) {
     if (std::islower(static_cast<unsigned char>(c))) return true;
@@ -133,6 +143,8 @@ int16_t open_file_for_layout(const std::string& path, const KitLayoutRequest& re
       return kit_status::kBadParameters;
     }
     length = static_cast<uint16_t>(each);
+    layout->guessed = !(node_length != 0 && plausible_index_header(index, length)) &&
+                      !sound_record_header(decode_record_header(bytes));
   }
   layout->record_length = length;
   if (request.index) {

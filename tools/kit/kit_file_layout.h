@@ -29,6 +29,10 @@ enum class KitFileKind { Records, Index };
 struct KitFileLayout {
   KitFileKind kind = KitFileKind::Records;
   uint16_t record_length = 0;
+  // The length was not given and no sound header bears it out (an index
+  // header that asks for it, or a record header whose counts lie within its
+  // capacity): the file's size alone told it.
+  bool guessed = false;
 };
 
 // What the options say: 0 / false where they say nothing.

@@ -76,6 +76,11 @@ struct StationCounters {
 // Shared between the parent and the stations (an anonymous shared mapping).
 struct LocktestShared {
   std::atomic<int> victim_dead{0};
+  // Set when a station cannot write its journal: every station stops, and
+  // the first one to fail names itself and its error number.
+  std::atomic<int> stop{0};
+  std::atomic<int> journal_station{-1};
+  std::atomic<int> journal_error{0};
   StationCounters station[kLocktestMaxStations];
 };
 
@@ -168,7 +173,10 @@ class Station {
     startup_state().terminal_number = static_cast<int16_t>(number_);
     journal_fd_ = open(journal_path(options_.directory, number_).c_str(),
                        O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (journal_fd_ < 0) return 2;
+    if (journal_fd_ < 0) {
+      journal_failed(errno);
+      return 0;
+    }
     int16_t result = open_file_by_hand(data_file(options_.directory), kOpenShared, &data_);
     for (int i = 0; i < 2 && result == 0; ++i) {
       result = open_file_by_hand(index_file(options_.directory, i), kOpenShared, &index_[i]);
@@ -181,7 +189,7 @@ class Station {
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(options_.seconds);
     const auto kill_point = start + std::chrono::milliseconds(options_.seconds * 500);
-    while (Clock::now() < end) {
+    while (Clock::now() < end && shared_->stop.load() == 0) {
       if (victim && Clock::now() >= kill_point) die_at_kill_point();
       const bool after_kill = shared_->victim_dead.load() != 0;
       if (!one_operation()) break;
@@ -407,8 +415,24 @@ class Station {
 
   void journal_line(const std::string& line) {
     // One write per line: a killed station loses at most the line it had
-    // not begun to write.
-    if (journal_fd_ >= 0 && write(journal_fd_, line.data(), line.size()) < 0) journal_fd_ = -1;
+    // not begun to write. A line that cannot be written whole (a full
+    // disk) leaves a journal that no longer tells what the station did:
+    // the run stops.
+    if (journal_fd_ < 0) return;
+    errno = 0;
+    const ssize_t n = write(journal_fd_, line.data(), line.size());
+    if (n == static_cast<ssize_t>(line.size())) return;
+    journal_failed(n < 0 ? errno : 0);
+    close(journal_fd_);
+    journal_fd_ = -1;
+  }
+
+  void journal_failed(int error) {
+    int none = -1;
+    if (shared_->journal_station.compare_exchange_strong(none, number_)) {
+      shared_->journal_error.store(error);
+    }
+    shared_->stop.store(1);
   }
 
   const LocktestOptions& options_;
@@ -663,6 +687,10 @@ int16_t run_locktest(const LocktestOptions& options, LocktestResult* result) {
   int running = 0;
   for (pid_t pid : pids) running += pid > 0 ? 1 : 0;
   while (running > 0) {
+    if (!victim_handled && shared->stop.load() != 0) {
+      // The run was stopped: the last station ends as the others do.
+      victim_handled = true;
+    }
     if (!victim_handled) {
       struct pollfd wait_for{ready[0], POLLIN, 0};
       const int ready_now = poll(&wait_for, 1, 10);
@@ -711,6 +739,15 @@ int16_t run_locktest(const LocktestOptions& options, LocktestResult* result) {
   }
   close(ready[0]);
 
+  const int journal_station = shared->journal_station.load();
+  if (journal_station >= 0) {
+    const int error = shared->journal_error.load();
+    result->stopped = "station " + std::to_string(journal_station) + ": its journal " +
+                      journal_path(options.directory, journal_station) + " cannot be written (" +
+                      (error != 0 ? std::strerror(error) : "a line was written only in part") +
+                      "); the run was stopped, and without whole journals the files are not "
+                      "verified";
+  }
   for (int s = 0; s < options.stations; ++s) {
     const StationCounters& counters = shared->station[s];
     LocktestStation& station = result->stations[static_cast<size_t>(s)];
@@ -720,7 +757,7 @@ int16_t run_locktest(const LocktestOptions& options, LocktestResult* result) {
     station.deletes = counters.deletes.load();
     station.after_kill = counters.after_kill.load();
     station.faults = counters.faults.load();
-    if (victim >= 0 && s != victim && station.after_kill == 0) {
+    if (victim >= 0 && s != victim && station.after_kill == 0 && result->stopped.empty()) {
       add_fault(result, "station " + std::to_string(s) + " finished no operation after station " +
                             std::to_string(victim) + " was killed");
     }
@@ -728,7 +765,7 @@ int16_t run_locktest(const LocktestOptions& options, LocktestResult* result) {
   shared->~LocktestShared();
   munmap(memory, sizeof(LocktestShared));
 
-  verify_locktest_files(options, result);
+  if (result->stopped.empty()) verify_locktest_files(options, result);
   return 0;
 }
 
@@ -814,6 +851,10 @@ int kit_locktest_command(const KitArgs& args, const KitStreams& streams) {
   if (code != 0) {
     std::fprintf(streams.err, "qxkit locktest: %s: the files cannot be written: %s (code %d)\n",
                  directory_text(run.directory).c_str(), kit_status_text(code), code);
+    return kKitExitUsage;
+  }
+  if (!result.stopped.empty()) {
+    std::fprintf(streams.err, "qxkit locktest: %s\n", result.stopped.c_str());
     return kKitExitUsage;
   }
   print_locktest_summary(run, result, streams.out);

@@ -50,6 +50,10 @@ struct LocktestResult {
   // journal entries that the data file overrode.
   int32_t discovered = 0;
   int32_t overridden = 0;
+  // Why the run was stopped before its time, "" when it was not: a station
+  // could not write its journal, so the journals cannot be held against the
+  // files and the verification is not made.
+  std::string stopped;
 };
 
 // The data file and its indexes in the directory.

@@ -12,10 +12,13 @@
 #include "kit_demo.h"
 #include "kit_check_keys.h"
 #include "kit_dump.h"
+#include "kit_export.h"
+#include "kit_import.h"
 #include "kit_locktest.h"
 #include "kit_newfile.h"
 #include "kit_options.h"
 #include "kit_rebuild.h"
+#include "kit_repair.h"
 #include "kit_setup.h"
 #include "kit_synth.h"
 
@@ -65,8 +68,28 @@ const char kUsage[] =
     "      once, no key naming a free record or a record whose fields give another key.\n"
     "\n"
     "  qxkit rebuild AUSER-DIR MODULE COMPANY FILE-NUMBER\n"
-    "      empties every key index of the data file and inserts the keys of its live\n"
-    "      records afresh; the damage mark is cleared.\n"
+    "      counts the data file's header afresh from its records, empties every key\n"
+    "      index of the data file and inserts the keys of its live records afresh; the\n"
+    "      damage mark is cleared.\n"
+    "\n"
+    "  qxkit repair AUSER-DIR MODULE COMPANY FILE-NUMBER\n"
+    "      after a station died: the key check, the rebuild, and the key check again.\n"
+    "      Exit 0 when the files are sound afterwards, 1 when a fault is left.\n"
+    "\n"
+    "  qxkit export AUSER-DIR MODULE COMPANY FILE-NUMBER [--out FILE.csv] [--all-fields]\n"
+    "               [--control] [--source DIR]\n"
+    "      writes the live records of the data file as CSV: a first row of column names\n"
+    "      (\"record\", the record number, then the fields' names from the module's\n"
+    "      source DIR/mmmmccFR.toml, by default the kit's data directory), one row per\n"
+    "      record; amounts with at most 4 decimals, dates YYYY-MM-DD, texts in UTF-8.\n"
+    "      --control writes the control record, --all-fields also fields without a name.\n"
+    "\n"
+    "  qxkit import AUSER-DIR MODULE COMPANY FILE-NUMBER FILE.csv [--replace] [--control]\n"
+    "               [--source DIR]\n"
+    "      adds the rows of a CSV as export writes it, keeping every key index. Every row\n"
+    "      is checked first; on a fault nothing is written and each fault is listed as\n"
+    "      \"row R, column C: what\" (exit 1). Rows with a record number go to that record,\n"
+    "      and --replace deletes the file's records first: both hold the files alone.\n"
     "\n"
     "  qxkit locktest DIR --stations N --seconds S [--kill-one] [--seed X]\n"
     "                     [--os-type T] [--records R]\n"
@@ -96,6 +119,8 @@ constexpr CommandEntry kCommands[] = {
     {"locktest", kit_locktest_command}, {"rebuild", kit_rebuild_command},
     {"check-keys", kit_check_keys_command}, {"build", kit_build_command},
     {"demo", kit_demo_command},       {"synth", kit_synth_command},
+    {"export", kit_export_command},   {"import", kit_import_command},
+    {"repair", kit_repair_command},
 };
 
 }  // namespace
