@@ -47,6 +47,9 @@ char* next_program_name() { return g_dispatcher.next_program_name; }
 int16_t program_level() { return g_dispatcher.program_level; }
 
 void run_program(const char* name, int16_t* status, const ProgramEntry* table) {
+  // A program runs with the layers connected whatever started it (main, a
+  // test, a benchmark or a fuzz harness).
+  connect_layers();
   char work[kProgramNameSize];
   char copy[kProgramNameSize];
   copy_name(work, name);

@@ -4,12 +4,12 @@
 #include <span>
 
 #include "control/dispatcher.h"
-#include "control/program_identity.h"
 #include "control/program_table.h"
 #include "control/startup.h"
 #include "control/usage.h"
 #include "system/format.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 
@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   ProgramIdentity& identity = program_identity();
   format_to_buffer(std::span<char>(identity.module_code), "%.4s", own_program_name);
 
+  connect_layers();
   setup_station();
 
   char* next = next_program_name();

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "control/dispatcher.h"
-#include "control/program_identity.h"
 #include "control/program_table.h"
 #include "control/startup.h"
 #include "datafiles/path_table.h"
@@ -13,6 +12,7 @@
 #include "system/format.h"
 #include "system/heap.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "system/sys_call.h"

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+#include "system/process_context.h"
+
 // The application table "UTAPPLTB.DAT" (AUSER directory): a record file of
 // 128-byte records, one module per record from record 1.
 constexpr uint16_t kApplicationRecordLength = 128;
@@ -22,8 +24,8 @@ constexpr int kCompanyWidth = 3;
 
 // The company file "%s%4s%2sDS.DAT": 216-byte records; record 1 is the
 // program byte table, byte n for program number n: 0 not available for the
-// company, otherwise the path table entry of the program's directory.
-constexpr uint16_t kCompanyRecordLength = 216;
+// company, otherwise the path table entry of the program's directory. The
+// record length is kCompanyRecordLength of system/process_context.h.
 constexpr int32_t kProgramByteRecord = 1;
 
 // Sites of this module's messages.

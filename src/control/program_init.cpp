@@ -3,9 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "control/company_record.h"
 #include "control/navigation.h"
-#include "control/program_identity.h"
 #include "control/program_table.h"
 #include "control/startup.h"
 #include "datafiles/byte_helpers.h"
@@ -21,6 +19,7 @@
 #include "system/format.h"
 #include "system/pause.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "system/sys_call.h"

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#include "payroll/program_entries.h"
+#include "payroll/employee_history.h"
+#include "payroll/system_defaults.h"
+#include "payroll/tax_returns.h"
+#include "payroll/w2_1099.h"
 
 const ProgramEntry ProgramTable[kProgramTableRows + 1] = {
     {"QXPR00", nullptr, "00"},
@@ -27,13 +30,13 @@ const ProgramEntry ProgramTable[kProgramTableRows + 1] = {
     {"QXPR19", nullptr, "08"},
     {"QXPR20", nullptr, "08"},
     {"QXPR21", nullptr, "08"},
-    {"QXPR22", employee_history_entry, "09"},
+    {"QXPR22", run_employee_history, "09"},
     {"QXPR23", nullptr, "07"},
     {"QXPR24", nullptr, "07"},
-    {"QXPR25", tax_returns_entry, "09"},
-    {"QXPR26", w2_1099_entry, "09"},
+    {"QXPR25", run_tax_returns, "09"},
+    {"QXPR26", run_w2_1099, "09"},
     {"QXPR27", nullptr, "11"},
-    {"QXPR50", system_defaults_entry, "09"},
+    {"QXPR50", run_system_defaults, "09"},
     {"QXPR51", nullptr, "06"},
     {"QXPR52", nullptr, "10"},
     {"QXPR53", nullptr, "10"},

@@ -8,11 +8,10 @@
 // program variables and record buffers, converting between native and
 // stored forms and keeping the changed flags the key upkeep depends on.
 //
-// Upward calls made here, as the suite has always made them: failures are
-// shown through report_message (forms/messages.h), 'D' and 'F' values are
-// rounded with round_value (forms/numbers.h), and a mandatory file that
-// cannot be opened sends the program to its module menu through
-// goto_program (control/navigation.h).
+// Failures are shown through the file reporter (datafiles/file_reporter.h),
+// 'D' and 'F' values are rounded with round_value (system/numbers.h), and a
+// mandatory file that cannot be opened sends the program to its module menu
+// through the program navigator (system/program_navigator.h).
 #pragma once
 
 #include <cstdint>

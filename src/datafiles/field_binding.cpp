@@ -10,9 +10,9 @@
 
 #include "datafiles/byte_helpers.h"
 #include "datafiles/definitions.h"
-#include "forms/messages.h"
-#include "forms/numbers.h"
+#include "datafiles/file_reporter.h"
 #include "system/bytes.h"
+#include "system/numbers.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ size_t numeric_width(char type, uint8_t length) {
 }
 
 int16_t missing_field(int16_t site, int16_t handle) {
-  return report_message(site, record_status::kNoFieldEntry, file_name(handle));
+  return report_file_message(site, record_status::kNoFieldEntry, file_name(handle));
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ int16_t clear_fields(int16_t record_type, int16_t handle) {
   FieldEntry* list = entry != nullptr ? field_list(*entry) : nullptr;
   FieldEntry* first = field_entry_in_list(list, record_type, 0);
   if (first == nullptr || field_bytes(*first) == nullptr) {
-    return report_message(kSiteClearFields, record_status::kNoRecordType, file_name(handle));
+    return report_file_message(kSiteClearFields, record_status::kNoRecordType, file_name(handle));
   }
   for (FieldEntry* field = first; !is_end_entry(*field); ++field) {
     if (field->record_type != record_type) continue;

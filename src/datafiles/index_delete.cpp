@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/index_internal.h"
 #include "datafiles/record_file.h"
-#include "forms/messages.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int16_t delete_key(std::span<uint8_t> key, int16_t handle) {
     unlock_record(0, handle);
     char name[16];
     record_file_name(handle, name, sizeof name);
-    return report_message(kSiteDeleteKey, record_status::kNoFieldEntry, name);
+    return report_file_message(kSiteDeleteKey, record_status::kNoFieldEntry, name);
   }
   return finish_index_update(&update, remove_steps(&update, key), kSiteDeleteKey);
 }

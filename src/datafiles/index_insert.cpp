@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/index_internal.h"
 #include "datafiles/record_file.h"
-#include "forms/messages.h"
 #include "system/bytes.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct InsertPath {
 int16_t show_insert_failure(int16_t handle, int16_t code) {
   char name[16];
   record_file_name(handle, name, sizeof name);
-  return report_message(kSiteInsertKey, code, name);
+  return report_file_message(kSiteInsertKey, code, name);
 }
 
 bool node_number_valid(const IndexHeader& header, int32_t node) {

@@ -1,16 +1,16 @@
 // Building a key value from a data record's fields.
 #include <cstring>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
-#include "forms/messages.h"
 #include "system/bytes.h"
 
 namespace {
 int16_t key_error(int16_t data_handle) {
   char name[16];
   record_file_name(data_handle, name, sizeof name);
-  return report_message(kSiteMakeKey, record_status::kNoFieldEntry, name);
+  return report_file_message(kSiteMakeKey, record_status::kNoFieldEntry, name);
 }
 
 // Builds the key from the fields' current bytes, from their old values, or

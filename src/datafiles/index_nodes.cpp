@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/index_internal.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_scan.h"
 #include "datafiles/record_wait.h"
-#include "forms/messages.h"
 #include "system/bytes.h"
 #include "system/heap.h"
 
@@ -197,7 +197,7 @@ int16_t note_index_failure(IndexUpdate* update, int16_t status, int16_t site) {
   if (status > 0 && status != record_status::kKeyNotFound) {
     char name[16];
     record_file_name(update->handle, name, sizeof name);
-    report_message(site, status, name);
+    report_file_message(site, status, name);
     // Nodes may already have been rewritten: the index must be rebuilt. A
     // header that carries the mark already is not written again for it.
     if (update->header.damage_mark != kIndexDamaged) {
@@ -216,7 +216,7 @@ int16_t end_index_update(IndexUpdate* update, int16_t status, int16_t site) {
     if (result != 0 && status == 0) {
       char name[16];
       record_file_name(update->handle, name, sizeof name);
-      report_message(site, result, name);
+      report_file_message(site, result, name);
       status = result;
     }
   }

@@ -3,23 +3,23 @@
 // skipped.
 #include <cstring>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
-#include "forms/messages.h"
 
 namespace {
 
 int32_t show_read_error(int16_t handle, int16_t site, int16_t code) {
   char name[16];
   record_file_name(handle, name, sizeof name);
-  report_message(site, code, name);
+  report_file_message(site, code, name);
   return -code;
 }
 
 int32_t show_not_found(int16_t handle, int16_t site, int16_t message) {
   char name[16];
   record_file_name(handle, name, sizeof name);
-  report_message(site, message, name);
+  report_file_message(site, message, name);
   return 0;
 }
 

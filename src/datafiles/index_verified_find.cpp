@@ -6,10 +6,10 @@
 // must then not show another record as the one asked for.
 #include <cstring>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_wait.h"
-#include "forms/messages.h"
 #include "system/heap.h"
 #include "system/pause.h"
 
@@ -76,7 +76,7 @@ KeyCheck check_found_key(std::span<const uint8_t> found, int32_t record, int16_t
 void show_index_needs_repair(int16_t index_handle) {
   char name[16];
   record_file_name(index_handle, name, sizeof name);
-  report_message(kSiteVerifiedFind, record_status::kIndexDamaged, name);
+  report_file_message(kSiteVerifiedFind, record_status::kIndexDamaged, name);
 }
 
 }  // namespace

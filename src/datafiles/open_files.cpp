@@ -10,16 +10,16 @@
 #include <cstring>
 #include <new>
 
-#include "control/navigation.h"
 #include "datafiles/byte_helpers.h"
 #include "datafiles/definitions.h"
+#include "datafiles/file_reporter.h"
 #include "datafiles/key_index.h"
 #include "datafiles/path_table.h"
-#include "forms/messages.h"
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/heap.h"
 #include "system/process.h"
+#include "system/program_navigator.h"
 
 namespace {
 
@@ -296,10 +296,10 @@ int16_t open_files(const char* module_code, const char* company_code, FileListEn
   if (mandatory || kind != kDefinitionsFailed) {
     char shown_name[32];
     failure_name(shown_name, module_code, company_code, kind, file_number_of(list[failed]));
-    report_message(kSiteOpenFiles, status == kNoServiceStatus ? kMessageBadStatus : status,
+    report_file_message(kSiteOpenFiles, status == kNoServiceStatus ? kMessageBadStatus : status,
                    shown_name);
   }
-  if (mandatory) goto_program("P00");
+  if (mandatory) leave_for_program("P00");
 
   release_work(work, count);
   return kind == kDefinitionsFailed ? status : static_cast<int16_t>(-1);

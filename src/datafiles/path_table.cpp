@@ -2,9 +2,8 @@
 
 #include <cstring>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/record_header.h"
-#include "forms/messages.h"
-#include "forms/prompts.h"
 #include "system/format.h"
 #include "system/process.h"
 #include "system/screen.h"
@@ -71,15 +70,9 @@ int16_t find_path(int16_t path_index, std::span<char> destination) {
 
 int16_t report_path_error(int16_t code, int16_t handle) {
   if (code == kPathTableFull) {
-    MessageState& messages = message_state();
-    if (!messages.pending) {
-      clear_line(kMessageRow);
-      print_at(kMessageRow, 0, 1, "Path Table Full\a");
-      wait_return();
-      messages.pending = 1;
-    }
+    show_file_notice("Path Table Full\a");
   } else {
-    report_message(kSitePathTable, code, kPathTableName);
+    report_file_message(kSitePathTable, code, kPathTableName);
   }
   if (handle >= 0) sys_close(handle);
   return code;

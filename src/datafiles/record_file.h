@@ -3,8 +3,8 @@
 // write records. record_io also keeps the file's key indexes (key_index.h)
 // and the old-value copies of the key fields in step with the disk.
 //
-// Failures are shown through report_message (forms/messages.h), one of the
-// few calls of this layer that run upwards.
+// Failures are shown through the file reporter (datafiles/file_reporter.h),
+// which the upper layers connect to the numbered messages.
 #pragma once
 
 #include <cstdint>

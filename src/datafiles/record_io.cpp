@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/index_internal.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_scan.h"
 #include "datafiles/record_wait.h"
-#include "forms/messages.h"
 #include "system/heap.h"
 #include "system/pause.h"
 #include "system/region_probe.h"
@@ -34,7 +34,7 @@ int16_t read_header(int16_t handle, RecordHeader* header) {
   if (result != 0) {
     char name[16];
     record_file_name(handle, name, sizeof name);
-    report_message(kSiteHeaderRead, result, name);
+    report_file_message(kSiteHeaderRead, result, name);
     return result;
   }
   *header = decode_record_header(bytes);

@@ -2,9 +2,9 @@
 // buffer fill.
 #include <cstring>
 
+#include "datafiles/file_reporter.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_wait.h"
-#include "forms/messages.h"
 #include "system/heap.h"
 #include "system/pause.h"
 
@@ -55,10 +55,10 @@ int16_t lock_record_waiting(int32_t record_number, int16_t handle) {
 }
 
 int16_t report_file_error(int16_t code, int16_t handle) {
-  if (message_state().pending) return code;
+  if (file_message_pending()) return code;
   char name[16];
   record_file_name(handle, name, sizeof name);
-  report_message(kSiteFileError, code, name);
+  report_file_message(kSiteFileError, code, name);
   return code;
 }
 

@@ -1,13 +1,13 @@
 #include "datafiles/work_files.h"
 
-#include "control/program_identity.h"
 #include "datafiles/byte_helpers.h"
 #include "datafiles/definitions.h"
+#include "datafiles/file_reporter.h"
 #include "datafiles/path_table.h"
 #include "datafiles/record_header.h"
-#include "forms/messages.h"
 #include "system/format.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/sys_call.h"
 
 namespace {
@@ -38,7 +38,7 @@ int16_t work_file_path_index(int16_t* path_index) {
 
   int16_t handle = -1;
   int16_t result = sys_open(path, kOpenShared, &handle);
-  if (result != status::kOk) return report_message(kSiteWorkFile, result, name);
+  if (result != status::kOk) return report_file_message(kSiteWorkFile, result, name);
 
   uint8_t header_bytes[record_header::kSize];
   result = sys_read(header_bytes, 0, record_header::kSize, handle);
@@ -52,7 +52,7 @@ int16_t work_file_path_index(int16_t* path_index) {
     result = sys_read(record, highest, kDefinitionRecordLength, handle);
   }
   sys_close(handle);
-  if (result != status::kOk) return report_message(kSiteWorkFile, result, name);
+  if (result != status::kOk) return report_file_message(kSiteWorkFile, result, name);
   *path_index = record[file_record::kPathIndex];
   return 0;
 }
@@ -70,7 +70,7 @@ int16_t work_file_name(std::span<char> destination) {
   if (result == kPathNotInTable) {
     // find_path shows its service errors; an index it does not hold is
     // this file's failure.
-    report_message(kSiteWorkFile, kMessageBadStatus, "");
+    report_file_message(kSiteWorkFile, kMessageBadStatus, "");
     return result;
   }
   if (result != 0) return result;
@@ -86,14 +86,14 @@ int16_t create_work_file(const void* buffer, uint16_t length, int16_t* handle) {
 
   result = sys_create(name, kOpenExclusive, handle);
   if (result != status::kOk) {
-    report_message(kSiteWorkFile, result, name);
+    report_file_message(kSiteWorkFile, result, name);
     sys_delete(name);
     return result;
   }
   // Nothing to write is no failure (a write of no bytes would answer 5).
   if (length == 0) return 0;
   result = sys_write(buffer, 0, length, *handle);
-  if (result != status::kOk) return report_message(kSiteWorkFile, result, name);
+  if (result != status::kOk) return report_file_message(kSiteWorkFile, result, name);
   return 0;
 }
 

@@ -6,7 +6,7 @@
 // record, whose path index (byte 28) is looked up in the path table.
 //
 // Module and company are those of the running program. Failures are shown
-// through report_message (site 96), one of the data layer's upward calls.
+// through the file reporter (site 96, datafiles/file_reporter.h).
 #pragma once
 
 #include <cstdint>

@@ -10,9 +10,9 @@
 #include "forms/help.h"
 #include "forms/key_table.h"
 #include "forms/line_editor.h"
-#include "forms/numbers.h"
 #include "forms/windows.h"
 #include "system/format.h"
+#include "system/numbers.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 

@@ -10,9 +10,9 @@
 #include "forms/date_entry.h"
 #include "forms/dates.h"
 #include "forms/field_entry.h"
-#include "forms/numbers.h"
 #include "system/bytes.h"
 #include "system/format.h"
+#include "system/numbers.h"
 
 namespace {
 

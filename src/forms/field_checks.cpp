@@ -7,8 +7,8 @@
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
 #include "forms/field_entry.h"
-#include "forms/numbers.h"
 #include "system/bytes.h"
+#include "system/numbers.h"
 
 namespace {
 

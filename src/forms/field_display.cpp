@@ -9,10 +9,10 @@
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
 #include "forms/messages.h"
-#include "forms/numbers.h"
 #include "forms/screen_formats.h"
 #include "system/bytes.h"
 #include "system/format.h"
+#include "system/numbers.h"
 #include "system/screen.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/program_identity.h"
 #include "forms/help.h"
 #include "forms/key_table.h"
 #include "forms/line_editor.h"
 #include "forms/messages.h"
 #include "forms/select_window.h"
 #include "system/bytes.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 
 namespace {

@@ -3,11 +3,10 @@
 #include <cstring>
 #include <span>
 
-#include "control/company_record.h"
-#include "control/program_identity.h"
 #include "forms/screen_formats.h"
 #include "system/format.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "system/sys_call.h"

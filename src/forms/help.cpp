@@ -4,7 +4,6 @@
 #include <cstring>
 #include <span>
 
-#include "control/program_identity.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_header.h"
 #include "forms/key_table.h"
@@ -16,6 +15,7 @@
 #include "system/format.h"
 #include "system/heap.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/sys_call.h"
 

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <span>
 
-#include "control/navigation.h"
-#include "control/program_identity.h"
 #include "forms/help.h"
 #include "forms/key_table.h"
 #include "forms/line_editor.h"
 #include "forms/messages.h"
 #include "system/format.h"
 #include "system/process.h"
+#include "system/process_context.h"
+#include "system/program_navigator.h"
 #include "system/screen.h"
 
 namespace {
@@ -86,9 +86,9 @@ void show_selected(int16_t flags, const char* text) {
 void jump_to(const char* module, int16_t number) {
   char name[16];
   format_to_buffer(std::span<char>(name), "P%4.4s%02d", module, number);
-  goto_program(name);
-  goto_program(kModuleMenu);
-  goto_program(kProductMenu);
+  leave_for_program(name);
+  leave_for_program(kModuleMenu);
+  leave_for_program(kProductMenu);
 }
 
 }  // namespace
@@ -135,12 +135,12 @@ int16_t menu_select(const char* const* items, int16_t count, int16_t quit_mode) 
       switch (quit_mode) {
         case kQuitToModuleMenu:
           set_attribute(kAttrNormal);
-          goto_program(kModuleMenu);
-          goto_program(kProductMenu);
+          leave_for_program(kModuleMenu);
+          leave_for_program(kProductMenu);
           break;
         case kQuitToProductMenu:
           set_attribute(kAttrNormal);
-          goto_program(kProductMenu);
+          leave_for_program(kProductMenu);
           break;
         case kQuitReturns:
         case kQuitReturnsNoJumps:

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <span>
 
-#include "control/program_identity.h"
-#include "control/startup.h"
 #include "datafiles/record_header.h"
 #include "forms/message_cache.h"
 #include "forms/message_window.h"
@@ -17,8 +15,10 @@
 #include "system/format.h"
 #include "system/heap.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 
 namespace {
@@ -142,7 +142,7 @@ int16_t report_message(int16_t site, int16_t number, const char* text) {
     std::memcpy(record + message_record::kText, cached->record + message_record::kText,
                 message_record::kTextSize);
     show_message(site, number, record, -1, text);
-    if (record[message_record::kSeverity] == kSeverityFatal) fatal_exit(0);
+    if (record[message_record::kSeverity] == kSeverityFatal) fatal_end(0);
     return number;
   }
 
@@ -174,6 +174,15 @@ int16_t report_message(int16_t site, int16_t number, const char* text) {
 
   show_message(site, number, record, handle, text);
   sys_close(handle);
-  if (record[message_record::kSeverity] == kSeverityFatal) fatal_exit(0);
+  if (record[message_record::kSeverity] == kSeverityFatal) fatal_end(0);
   return number;
+}
+
+void show_waiting_notice(const char* text) {
+  MessageState& messages = message_state();
+  if (messages.pending) return;
+  clear_line(kMessageRow);
+  print_at(kMessageRow, 0, 1, "%s", text);
+  wait_return();
+  messages.pending = 1;
 }

@@ -6,8 +6,9 @@
 // record n is message n. The first few messages every program needs are
 // kept in the message cache (forms/message_cache.h), read once per process.
 //
-// Record files and the definitions loader call report_message from below
-// the forms layer; those are the only upward calls into this module.
+// Record files and the definitions loader, below the forms layer, reach
+// report_message through the file reporter (datafiles/file_reporter.h)
+// that control connects at start-up.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,10 @@ constexpr const char* kNoMessageText = "Please refer to manual for error descrip
 // empty). Returns 0 for number 0 (nothing shown), otherwise the number; a
 // message of severity 'F' ends the process through fatal_exit instead.
 int16_t report_message(int16_t site, int16_t number, const char* text);
+
+// A notice without a message number: unless a message is pending, text on
+// the message line, a wait for RTN, and the message marked pending.
+void show_waiting_notice(const char* text);
 
 // Shows one message: on the console before the station configuration is
 // loaded, on line 23, or in a window (style 'W', or whenever a window is

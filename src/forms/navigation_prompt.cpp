@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "control/navigation.h"
-#include "control/program_identity.h"
-#include "control/startup.h"
 #include "forms/header.h"
+#include "system/process_context.h"
+#include "system/program_navigator.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_startup.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ int16_t navigation_prompt(int16_t on_screen) {
       case 'Q':
       case 'q':
         draw_header(kHeaderClearOnly);
-        fatal_exit(0);
+        fatal_end(0);
       case 'P':
       case 'p':
-        goto_program("MAINMENU");
+        leave_for_program("MAINMENU");
         break;
       case 'M':
       case 'm':
-        goto_program(std::strcmp(program_identity().module_code, kProductMenuModule) == 0 ? "MAINMENU"
+        leave_for_program(std::strcmp(program_identity().module_code, kProductMenuModule) == 0 ? "MAINMENU"
                                                                                           : "P00");
         break;
       default:

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <span>
 
-#include "control/program_identity.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_header.h"
 #include "forms/messages.h"
@@ -14,6 +13,7 @@
 #include "system/format.h"
 #include "system/heap.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/sys_call.h"
 
 namespace {

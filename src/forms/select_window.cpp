@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "control/program_identity.h"
 #include "datafiles/byte_helpers.h"
 #include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
@@ -23,6 +22,7 @@
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 

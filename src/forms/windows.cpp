@@ -100,8 +100,10 @@ int16_t close_window() {
       const int ch = cell >> 8;
       put_char(ch < 32 ? ' ' : ch);
     }
-    flush_console();
   }
+  // One flush for the whole region: a direct-method terminal is sent the
+  // changed cells of all its rows at once.
+  flush_console();
   ++s.recording;
   s.windows[0].cursor_row = full_row;
   s.windows[0].cursor_column = full_column;

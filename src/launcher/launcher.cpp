@@ -161,6 +161,7 @@ void show_plain_screen(const char* program, const char* executable) {
 
 int main(int argc, char** argv) {
   answer_usage_request(argc, argv, UsageOf::Launcher);
+  connect_layers();
   const char* executable = argc > 1 ? argv[1] : "";
   const char* program = argc > 2 ? argv[2] : "";
   if (executable[0] != 0) start_named_executable(executable, program);

@@ -5,7 +5,6 @@
 #include <span>
 
 #include "control/navigation.h"
-#include "control/program_identity.h"
 #include "control/program_init.h"
 #include "control/startup.h"
 #include "forms/header.h"
@@ -17,6 +16,7 @@
 #include "forms/navigation_prompt.h"
 #include "launcher/installed_programs.h"
 #include "system/format.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 

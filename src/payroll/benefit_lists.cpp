@@ -11,10 +11,10 @@
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/messages.h"
-#include "forms/numbers.h"
 #include "forms/prompts.h"
 #include "payroll/system_defaults_internal.h"
 #include "system/format.h"
+#include "system/numbers.h"
 
 namespace {
 

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "control/program_identity.h"
-#include "control/program_init.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
@@ -13,10 +11,12 @@
 #include "forms/header.h"
 #include "forms/menus.h"
 #include "forms/messages.h"
-#include "forms/numbers.h"
 #include "forms/prompts.h"
 #include "payroll/employee_history_internal.h"
+#include "payroll/program_start.h"
 #include "system/format.h"
+#include "system/numbers.h"
+#include "system/process_context.h"
 #include "system/station_config.h"
 
 namespace {
@@ -367,7 +367,7 @@ int16_t history_handle(int16_t file_number) {
 int16_t run_employee_history() {
   g_state = EmployeeHistoryState{};
   set_identity();
-  init_program();
+  start_program();
   load_screen_formats();
   draw_header(kHeaderFull);
   paint_screen(1);
@@ -392,7 +392,7 @@ int16_t run_employee_history() {
         add_change(Mode::kChange);
         break;
       case 3: {
-        const int16_t code = check_authorization(kModuleCode, program_identity().company_code,
+        const int16_t code = check_program_authorization(kModuleCode, program_identity().company_code,
                                                  kDeleteAuthorization);
         report_message(kSite, code, nullptr);
         if (code == 0) delete_entries();

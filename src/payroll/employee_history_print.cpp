@@ -2,20 +2,20 @@
 // employees (by number and name, in one of three key sequences) and dates.
 #include <cstring>
 
-#include "control/company_record.h"
-#include "control/program_identity.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
-#include "datafiles/report_formats_file.h"
 #include "forms/dates.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/messages.h"
-#include "forms/numbers.h"
+#include "forms/report_chooser.h"
+#include "forms/report_formats_file.h"
 #include "payroll/employee_history_internal.h"
 #include "reports/output_destination.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
+#include "system/numbers.h"
+#include "system/process_context.h"
 #include "system/station_config.h"
 
 namespace {
@@ -157,10 +157,9 @@ void print_report(EmployeeHistoryState& state) {
           print_section(2, 0, 'N');
           heading_printed = true;
         }
+        // The headings only show fields: the entry read above is still in
+        // the buffer when its line is printed.
         page_check(state, layout, 3);
-        // The page heading may have read nothing, but the entry's fields
-        // must be in the buffer when its line is printed.
-        read_history(entry);
         print_section(3, 0, 'N');
       }
       entry = next;

@@ -3,10 +3,10 @@
 // (7.30) or back. The program's files are closed meanwhile and each file
 // of hours is opened alone, exclusively; screen 9 shows which one is being
 // converted.
-#include "control/program_identity.h"
 #include "datafiles/record_file.h"
 #include "forms/header.h"
 #include "payroll/system_defaults_internal.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 
 namespace {

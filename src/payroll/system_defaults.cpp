@@ -5,16 +5,16 @@
 
 #include <cstring>
 
-#include "control/program_identity.h"
-#include "control/program_init.h"
 #include "datafiles/record_file.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/menus.h"
-#include "forms/numbers.h"
 #include "forms/prompts.h"
+#include "payroll/program_start.h"
 #include "payroll/system_defaults_internal.h"
 #include "system/format.h"
+#include "system/numbers.h"
+#include "system/process_context.h"
 
 namespace {
 
@@ -216,7 +216,7 @@ void enter_decimals() {
 int16_t run_system_defaults() {
   g_state = SystemDefaultsState{};
   set_identity();
-  init_program();
+  start_program();
   load_screen_formats();
   draw_header(kHeaderFull);
   paint_screen(1);

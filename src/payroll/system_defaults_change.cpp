@@ -7,7 +7,6 @@
 // were set up already converts every stored hours amount.
 #include <cstring>
 
-#include "control/company_record.h"
 #include "datafiles/byte_helpers.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
@@ -17,6 +16,7 @@
 #include "payroll/system_defaults_internal.h"
 #include "system/format.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/sys_call.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "control/navigation.h"
 #include "datafiles/definitions.h"
-#include "datafiles/report_formats_file.h"
+#include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "payroll/system_defaults.h"
+#include "system/process_context.h"
 
 // The payroll files the program opens: all exclusively, with old values kept.
 constexpr int kProgramFileCount = 10;

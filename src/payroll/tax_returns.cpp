@@ -5,20 +5,21 @@
 #include <cctype>
 #include <cstring>
 
-#include "control/company_record.h"
-#include "control/program_identity.h"
-#include "control/program_init.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
-#include "datafiles/report_formats_file.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/menus.h"
 #include "forms/messages.h"
-#include "forms/numbers.h"
+#include "forms/report_chooser.h"
+#include "forms/report_formats_file.h"
+#include "payroll/program_start.h"
+#include "payroll/report_snapshot.h"
 #include "reports/output_destination.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
+#include "system/numbers.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 
@@ -379,6 +380,17 @@ double round_class(double value, int n) {
 }
 
 int16_t read_record(int32_t number, int16_t handle) {
+  if (handle >= 0) {
+    // Employees share their salespeople's receivables records as they
+    // share the codes.
+    if (handle == program_file(kEarningsCodes) || handle == program_file(kDeductionCodes) ||
+        handle == g_state.receivables_handle) {
+      return snapshot_read(number, handle, KeptFor::kReport);
+    }
+    if (handle == program_file(kEarningsRecords) || handle == program_file(kDeductionRecords)) {
+      return snapshot_read(number, handle, KeptFor::kEmployee);
+    }
+  }
   return record_io(2, &number, handle, kModeGet);
 }
 
@@ -392,6 +404,7 @@ bool next_employee(uint8_t* key) {
   // A key index whose keys are longer than the searched part could hand the
   // same key back; the loop ends there instead of going round for ever.
   if (std::memcmp(before, key, kKeySize) == 0) return false;
+  snapshot_next_employee();
   return read_record(found, program_file(kEmployeeFile)) == 0;
 }
 
@@ -419,6 +432,8 @@ int16_t prepare_report(int16_t heading, const int16_t* sections, int count) {
   // An output file that cannot be opened (shown) gets no report.
   const int16_t opened = begin_output();
   if (opened != 0) return opened;
+  snapshot_start();
+  std::memset(s.exemption, -1, sizeof s.exemption);
   set_text(s.date_text, station_text(station::kWorkingDate));
   set_text(s.company_code, program_identity().company_code);
   set_text(s.company_name, company_text(company_field::kName));
@@ -446,7 +461,7 @@ int16_t run_tax_returns() {
   using namespace tax_returns;
   state() = TaxReturnsState{};
   set_identity();
-  init_program();
+  start_program();
   load_screen_formats();
   draw_header(kHeaderFull);
   paint_screen(kMainScreen);

@@ -95,6 +95,10 @@ constexpr int kProgramFileCount = 6;
 constexpr int kBenefitEntries = 10;
 constexpr int kDecimalsCount = 5;
 
+// Earnings codes below this number have their exemption remembered for a
+// report (see code_exemption).
+constexpr int kRememberedCodes = 128;
+
 // Periods.
 constexpr int kMonth = 1;
 constexpr int kQuarter = 2;
@@ -190,6 +194,10 @@ struct TaxReturnsState {
   double total_receipts = 0.0;
   double total_supplementary = 0.0;
   double allocation_base = 0.0;
+
+  // For each earnings code, whether the deduction codes it lists exempt its
+  // earnings from the report running: -1 not known yet, 0 no, 1 yes.
+  int8_t exemption[kRememberedCodes] = {};
 };
 
 TaxReturnsState& state();
@@ -209,7 +217,9 @@ void fetch_text(int16_t record_type, uint16_t field, int16_t handle, char* text)
 // value rounded to the decimals of decimals class n (mode 'N').
 double round_class(double value, int n);
 
-// Reads data record number of the file into its record buffer.
+// Reads data record number of the file into its record buffer. The
+// report's snapshot (payroll/report_snapshot.h) keeps the code records for
+// the whole report and the chained records for the employee in hand.
 int16_t read_record(int32_t number, int16_t handle);
 
 // A record number or a count held in a field, as a 32-bit integer.
@@ -234,19 +244,35 @@ void walk_chain(int32_t first, int16_t handle, uint16_t next_field, Visit visit)
   }
 }
 
+// Whether the earnings code just read into the buffer of file 5 (read:
+// read_record succeeded) exempts its earnings from the report: work looks
+// at the deduction codes it lists. The answer depends on the code records
+// alone, and a report is one snapshot of them, so it is worked out once
+// and remembered until the next report (prepare_report) instead of being
+// looked up again for every earnings record of every employee.
+template <typename Work>
+bool code_exemption(int32_t code, bool read, Work work) {
+  int8_t* known = read && code > 0 && code < kRememberedCodes ? &state().exemption[code] : nullptr;
+  if (known != nullptr && *known >= 0) return *known == 1;
+  const bool exempt = work();
+  if (known != nullptr) *known = exempt ? 1 : 0;
+  return exempt;
+}
+
 // The headings of the three periods (1 month, 2 quarter, 3 year to date).
 inline constexpr const char* kPeriodHeadings[] = {"", "Month to Date", "Quarter to Date",
                                                   "Year to Date"};
 
 // The employee loop over key index 1: the next employee after key (80
-// bytes), read into the record buffer of file 1. Returns false at the end.
+// bytes), read into the record buffer of file 1; the chained records kept
+// for the employee before are let go. Returns false at the end.
 bool next_employee(uint8_t* key);
 
 // The shared procedures of the reports.
 void page_check(int16_t heading, int16_t section);
 void print_report_section(int16_t section);
-// begin_output, the heading's fields, page number 0 and the layout of the
-// sections.
+// begin_output, a fresh snapshot of the files (no code exemption known),
+// the heading's fields, page number 0 and the layout of the sections.
 int16_t prepare_report(int16_t heading, const int16_t* sections, int count);
 
 // The minimum-rate pass over the employee's earnings records, and the

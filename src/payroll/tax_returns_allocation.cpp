@@ -7,6 +7,7 @@
 
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "payroll/report_snapshot.h"
 #include "payroll/tax_returns.h"
 
 namespace tax_returns {
@@ -19,7 +20,10 @@ bool read_receivables_record() {
   const int32_t number = static_cast<int32_t>(
       fetch_number(2, employee::kReceivablesRecord, program_file(kEmployeeFile)));
   if (number <= 0) return false;
-  if (record_in_use(number, s.receivables_handle) != record_status::kRecordInUse) return false;
+  if (snapshot_in_use(number, s.receivables_handle, KeptFor::kReport) !=
+      record_status::kRecordInUse) {
+    return false;
+  }
   return read_record(number, s.receivables_handle) == 0;
 }
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "datafiles/definitions.h"
-#include "forms/numbers.h"
 #include "payroll/tax_returns.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
+#include "system/numbers.h"
 
 namespace tax_returns {
 namespace {
@@ -90,9 +90,10 @@ void taxable_earnings(TaxCodeReport& r, char status) {
   walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
              earnings_record::kNext, [&] {
                const double amount = fetch_number(2, earnings_record::amount(s.period), records);
-               read_record(fetch_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
+               const int32_t code = fetch_long(2, earnings_record::kCode, records);
+               const bool read = read_record(code, program_file(kEarningsCodes)) == 0;
                if (!earnings_code_matches(r)) return;
-               const bool exempt = earnings_exempt(r);
+               const bool exempt = code_exemption(code, read, [&r] { return earnings_exempt(r); });
                if (!active(status)) return;
                r.concerned = true;
                if (exempt) return;

@@ -113,10 +113,11 @@ void wage_base_pass(const WageBaseReport& r, int period) {
              [&] {
                const double amount = fetch_number(2, earnings_record::amount(period), records);
                const double year = fetch_number(2, earnings_record::kYearAmount, records);
-               read_record(fetch_long(2, earnings_record::kCode, records), codes);
+               const int32_t code = fetch_long(2, earnings_record::kCode, records);
+               const bool read = read_record(code, codes) == 0;
                minimum_rate_test(period);
                if (r.by_state && earnings_tax_code() != r.number) return;
-               if (earnings_exempt(r)) {
+               if (code_exemption(code, read, [&r] { return earnings_exempt(r); })) {
                  e.exempt_earnings += amount;
                } else {
                  e.taxable_earnings += amount;

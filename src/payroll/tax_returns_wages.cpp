@@ -6,10 +6,10 @@
 
 #include "datafiles/definitions.h"
 #include "datafiles/record_file.h"
-#include "forms/numbers.h"
 #include "payroll/tax_returns.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
+#include "system/numbers.h"
 
 namespace tax_returns {
 namespace {
@@ -72,8 +72,8 @@ void wage_pass() {
                e.wages += amount;
                e.taxable += amount;
                e.year_taxable += year;
-               read_record(code, codes);
-               if (lists_untaxed_deduction()) {
+               const bool read = read_record(code, codes) == 0;
+               if (code_exemption(code, read, lists_untaxed_deduction)) {
                  e.taxable -= amount;
                  e.year_taxable -= year;
                }

@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "control/program_identity.h"
-#include "control/program_init.h"
 #include "datafiles/record_file.h"
 #include "forms/header.h"
 #include "forms/menus.h"
 #include "forms/screen_formats.h"
+#include "payroll/program_start.h"
 #include "system/format.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ int16_t run_w2_1099() {
   g_state = W2State{};
   set_identity();
   allocate_text_buffers();
-  init_program();
+  start_program();
   load_screen_formats();
   draw_header(kHeaderFull);
   paint_screen(3);

@@ -79,6 +79,10 @@ constexpr uint16_t kDeductionType = 333;
 constexpr uint16_t kReceiptsYear = 33;
 }  // namespace w2_field
 
+// Earnings codes below this number have what their listed deductions do
+// remembered for a run (see earnings_pass).
+constexpr int kW2RememberedCodes = 128;
+
 constexpr int kTextBufferCount = 24;
 constexpr int kTextBufferSize = 21;
 constexpr int kCodeListSize = 16;
@@ -159,6 +163,14 @@ struct W2State {
   char label_15[8] = {};
   char label_16[8] = {};
 
+  // The bounds of the chain walks (the chained files' highest records).
+  int32_t deduction_chain_limit = 1;
+  int32_t earnings_chain_limit = 1;
+  // For each earnings code, how many of the deduction codes it lists are
+  // of type 2 and of type 1 (-1: not known yet in this run).
+  int8_t untaxed_listed[kW2RememberedCodes] = {};
+  int8_t withheld_listed[kW2RememberedCodes] = {};
+
   // The allocation.
   double total_receipts = 0.0;
   double total_supplementary = 0.0;
@@ -184,7 +196,11 @@ int16_t read_w2_defaults();
 // printing (output selected, alignment done, report formats loaded).
 bool form_dialog();
 
-// The selection and the figures of the employee in the record buffer.
+// The selection and the figures of the employee in the record buffer. A
+// run starts with start_figures (a fresh snapshot of the files, the bounds
+// of the chain walks) and lets the snapshot of each employee go before the
+// next one is selected (snapshot_next_employee).
+void start_figures();
 bool employee_selected();
 void figure_employee();
 void start_allocation(int16_t index_handle);

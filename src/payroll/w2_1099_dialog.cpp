@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "datafiles/record_file.h"
-#include "datafiles/report_formats_file.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/messages.h"
+#include "forms/report_chooser.h"
+#include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "payroll/w2_1099.h"
 #include "reports/form_alignment.h"

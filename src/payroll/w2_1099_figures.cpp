@@ -5,6 +5,7 @@
 
 #include "datafiles/record_file.h"
 #include "datafiles/key_index.h"
+#include "payroll/report_snapshot.h"
 #include "payroll/w2_1099.h"
 
 namespace {
@@ -15,17 +16,27 @@ using namespace w2_field;
 constexpr int16_t kData = 2;
 
 // The record count of a chained file bounds the walk of a chain, so that
-// a damaged chain that loops cannot hold the run for ever.
-int32_t chain_limit(int16_t handle) {
+// a damaged chain that loops cannot hold the run for ever. It is read once
+// for the run, from the file's control record.
+int32_t read_chain_limit(int16_t handle) {
+  int32_t control = 0;
+  record_io(1, &control, handle, kModeGet);
   const int32_t highest = static_cast<int32_t>(field_number(1, kHighestRecord, handle));
   return highest > 0 ? highest : 1;
 }
 
+// Whether a code record holds a code, and the record read, as the run's
+// snapshot has them.
+bool code_in_use(int32_t code, int16_t handle) {
+  return code > 0 && snapshot_in_use(code, handle, KeptFor::kReport) == record_status::kRecordInUse;
+}
+bool read_code_record(int32_t code, int16_t handle) {
+  return snapshot_read(code, handle, KeptFor::kReport) == 0;
+}
+
 // A code record: read when in use, otherwise the cleared record.
 void read_code(int32_t code, int16_t handle) {
-  if (code > 0 && record_in_use(code, handle) == record_status::kRecordInUse) {
-    if (record_io(kData, &code, handle, kModeGet) == 0) return;
-  }
+  if (code_in_use(code, handle) && read_code_record(code, handle)) return;
   clear_fields(kData, handle);
 }
 
@@ -58,18 +69,59 @@ bool matches(double code, double number) { return number != 0.0 && code == numbe
 
 // Walks the chain of file `file` from the employee's field `first`; visit
 // gets each record in the file's buffer. It stops early when visit says so.
+// The records stay in the run's snapshot while the employee is figured.
 template <typename Visit>
 void walk_chain(int16_t file, uint16_t first, Visit visit) {
+  const W2State& s = w2_state();
   const int16_t handle = w2_file(file);
-  int32_t control = 0;
-  record_io(1, &control, handle, kModeGet);
-  const int32_t limit = chain_limit(handle);
+  const int32_t limit = file == 16 ? s.deduction_chain_limit : s.earnings_chain_limit;
   int32_t record = static_cast<int32_t>(field_number(kData, first, w2_file(1)));
   for (int32_t steps = 0; record > 0 && steps < limit; ++steps) {
-    if (record_io(kData, &record, handle, kModeGet) != 0) return;
+    if (snapshot_read(record, handle, KeptFor::kEmployee) != 0) return;
     const int32_t next = static_cast<int32_t>(field_number(kData, kNextRecord, handle));
     if (!visit(handle)) return;
     record = next;
+  }
+}
+
+// How many of the deduction codes that the earnings code in the buffer of
+// file 5 lists are of type 2 (their taxes do not apply to its earnings)
+// and of type 1.
+void count_listed_deductions(int* untaxed, int* withheld) {
+  const int16_t codes = w2_file(5);
+  const int16_t deductions = w2_file(6);
+  int16_t exempt_codes[kLastExemptCode - kFirstExemptCode + 1] = {};
+  for (uint16_t f = kFirstExemptCode; f <= kLastExemptCode; ++f) {
+    exempt_codes[f - kFirstExemptCode] = static_cast<int16_t>(field_number(kData, f, codes));
+  }
+  *untaxed = 0;
+  *withheld = 0;
+  for (int16_t deduction : exempt_codes) {
+    if (!code_in_use(deduction, deductions)) continue;
+    read_code(deduction, deductions);
+    const double type = field_number(kData, kDeductionType, deductions);
+    if (type == 2.0) {
+      ++*untaxed;
+    } else if (type == 1.0) {
+      ++*withheld;
+    }
+  }
+}
+
+// The counts for an earnings code just read: the code records are one
+// snapshot for the whole run, so they are counted once and remembered.
+void listed_deductions(int16_t code, int* untaxed, int* withheld) {
+  W2State& s = w2_state();
+  const bool remembered = code > 0 && code < kW2RememberedCodes;
+  if (remembered && s.untaxed_listed[code] >= 0) {
+    *untaxed = s.untaxed_listed[code];
+    *withheld = s.withheld_listed[code];
+    return;
+  }
+  count_listed_deductions(untaxed, withheld);
+  if (remembered) {
+    s.untaxed_listed[code] = static_cast<int8_t>(*untaxed);
+    s.withheld_listed[code] = static_cast<int8_t>(*withheld);
   }
 }
 
@@ -77,7 +129,6 @@ void earnings_pass() {
   W2State& s = w2_state();
   FormAmounts& a = s.amounts;
   const int16_t codes = w2_file(5);
-  const int16_t deductions = w2_file(6);
   walk_chain(17, kFirstEarnings, [&](int16_t handle) {
     const double amount = field_number(kData, kEarningsYear, handle);
     const int16_t code = static_cast<int16_t>(field_number(kData, kEarningsCode, handle));
@@ -89,21 +140,16 @@ void earnings_pass() {
     if (flagged) a.flagged += amount;
     const bool listed = in_list2(code);
     if (listed) a.benefit2_total += amount;
-    int16_t exempt_codes[kLastExemptCode - kFirstExemptCode + 1] = {};
-    for (uint16_t f = kFirstExemptCode; f <= kLastExemptCode; ++f) {
-      exempt_codes[f - kFirstExemptCode] = static_cast<int16_t>(field_number(kData, f, codes));
+    // Each listed deduction of type 2 makes the amount exempt once more,
+    // each of type 1 takes it off the benefit list 2 total once more.
+    int untaxed = 0;
+    int withheld = 0;
+    listed_deductions(code, &untaxed, &withheld);
+    for (int i = 0; i < untaxed; ++i) {
+      if (flagged) a.flagged -= amount;
+      a.exempt += amount;
     }
-    for (int16_t deduction : exempt_codes) {
-      if (deduction <= 0 || record_in_use(deduction, deductions) != record_status::kRecordInUse) continue;
-      read_code(deduction, deductions);
-      const double type = field_number(kData, kDeductionType, deductions);
-      if (type == 2.0) {
-        if (flagged) a.flagged -= amount;
-        a.exempt += amount;
-      } else if (type == 1.0 && listed) {
-        a.benefit2_total -= amount;
-      }
-    }
+    for (int i = 0; listed && i < withheld; ++i) a.benefit2_total -= amount;
     return true;
   });
   if (s.form == kFormW2) a.box[13] = a.box[10];
@@ -191,9 +237,8 @@ bool has_state_or_local_items() {
   bool found = false;
   const int16_t deduction_codes = w2_file(6);
   walk_chain(16, kFirstDeduction, [&](int16_t handle) {
-    int32_t code = static_cast<int32_t>(field_number(kData, kDeductionCode, handle));
-    if (code > 0 && record_in_use(code, deduction_codes) == record_status::kRecordInUse &&
-        record_io(kData, &code, deduction_codes, kModeGet) == 0) {
+    const int32_t code = static_cast<int32_t>(field_number(kData, kDeductionCode, handle));
+    if (code_in_use(code, deduction_codes) && read_code_record(code, deduction_codes)) {
       found = carries_codes(deduction_codes);
     }
     return !found;
@@ -201,9 +246,8 @@ bool has_state_or_local_items() {
   if (found) return true;
   const int16_t earnings_codes = w2_file(5);
   walk_chain(17, kFirstEarnings, [&](int16_t handle) {
-    int32_t code = static_cast<int32_t>(field_number(kData, kEarningsCode, handle));
-    if (code > 0 && record_in_use(code, earnings_codes) == record_status::kRecordInUse &&
-        record_io(kData, &code, earnings_codes, kModeGet) == 0) {
+    const int32_t code = static_cast<int32_t>(field_number(kData, kEarningsCode, handle));
+    if (code_in_use(code, earnings_codes) && read_code_record(code, earnings_codes)) {
       found = carries_codes(earnings_codes);
     }
     return !found;
@@ -212,11 +256,13 @@ bool has_state_or_local_items() {
 }
 
 // The employee's receivables record when it is in use (read), else 0.
+// Employees share their salespeople's records: the run keeps them as it
+// keeps the codes.
 int32_t receivables_record() {
   const W2State& s = w2_state();
-  int32_t record = static_cast<int32_t>(field_number(kData, kReceivablesRecord, w2_file(1)));
-  if (record <= 0 || record_in_use(record, s.receivables_handle) != record_status::kRecordInUse) return 0;
-  if (record_io(kData, &record, s.receivables_handle, kModeGet) != 0) return 0;
+  const int32_t record = static_cast<int32_t>(field_number(kData, kReceivablesRecord, w2_file(1)));
+  if (!code_in_use(record, s.receivables_handle)) return 0;
+  if (!read_code_record(record, s.receivables_handle)) return 0;
   return record;
 }
 
@@ -261,6 +307,15 @@ void figure_employee() {
   deduction_pass();
   s.allocation = employee_allocation();
   s.amounts.box[6] = s.allocation;
+}
+
+void start_figures() {
+  W2State& s = w2_state();
+  snapshot_start();
+  std::memset(s.untaxed_listed, -1, sizeof s.untaxed_listed);
+  std::memset(s.withheld_listed, -1, sizeof s.withheld_listed);
+  s.deduction_chain_limit = read_chain_limit(w2_file(16));
+  s.earnings_chain_limit = read_chain_limit(w2_file(17));
 }
 
 void start_allocation(int16_t index_handle) {

@@ -3,16 +3,17 @@
 // form after every 41 forms and a grand-total form at the end.
 #include <cstring>
 
-#include "control/company_record.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/header.h"
-#include "forms/numbers.h"
 #include "forms/screen_formats.h"
+#include "payroll/report_snapshot.h"
 #include "payroll/w2_1099.h"
 #include "reports/output_destination.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
+#include "system/numbers.h"
+#include "system/process_context.h"
 
 namespace {
 
@@ -215,6 +216,7 @@ void form_run(int16_t form) {
   report_layout(form, &s.usable_lines, &s.lines_on_page, &s.form_lines, &s.across);
   const int16_t sequence = s.sequence >= 1.0 && s.sequence <= 3.0 ? static_cast<int16_t>(s.sequence) : 1;
   const int16_t index = w2_file(static_cast<int16_t>(1 + sequence));
+  start_figures();
   if (w2 && s.receivables_link) start_allocation(index);
 
   const int16_t employees = w2_file(1);
@@ -233,6 +235,7 @@ void form_run(int16_t form) {
     if (record <= 0) break;
     // Another station working on the employee: it is left out quietly.
     if (lock_record(record, employees) != 0) continue;
+    snapshot_next_employee();
     if (record_io(kData, &record, employees, kModeGet) != 0 || !employee_selected()) {
       unlock_record(record, employees);
       continue;

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <span>
 
-#include "control/startup.h"
 #include "datafiles/record_wait.h"
 #include "forms/header.h"
 #include "forms/help.h"
@@ -17,6 +16,7 @@
 #include "system/process.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 
 namespace {

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <span>
 
-#include "control/navigation.h"
-#include "control/program_identity.h"
 #include "datafiles/key_index.h"
-#include "datafiles/report_formats_file.h"
 #include "datafiles/work_files.h"
 #include "forms/messages.h"
 #include "forms/navigation_prompt.h"
+#include "forms/report_formats_file.h"
 #include "reports/output_destination.h"
 #include "system/format.h"
+#include "system/process_context.h"
+#include "system/program_navigator.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "system/sys_call.h"
@@ -153,13 +153,14 @@ void abandon_report(bool module_menu) {
   } else {
     format_to_buffer(std::span<char>(name), "P%s%02d", identity.module_code, identity.program_number);
   }
-  goto_program(name);
+  leave_for_program(name);
 }
 
 // S typed during a print: Continue, Abort print or Module menu.
 void pause_report() {
   const char destination = output_destination();
   if (destination == kDestinationFile) {
+    write_report_file();
     if (output_file_open()) sys_close(output_file_handle());
     set_output_file_handle(kOutputFileChosen);
   } else if (destination == kDestinationAux) {
@@ -279,6 +280,20 @@ ReportState& report_state() { return g_report; }
 void start_report_watch() {
   g_report.watch_enabled = 1;
   g_report.bang_count = 0;
+  g_report.keyboard_due = 1;
+  // Lines of an output file closed without finish_report (the program
+  // was left in the middle of a report) do not belong to the next file.
+  if (!output_file_open()) g_report.file_block_used = 0;
+}
+
+void write_report_file() {
+  ReportState& report = g_report;
+  if (report.file_block_used == 0) return;
+  const int16_t result =
+      sys_write(report.file_block, -1, report.file_block_used, output_file_handle());
+  if (result != status::kOk) report_message(kSiteReportLines, result, output_state().file_name);
+  report.file_block_used = 0;
+  report.keyboard_due = 1;
 }
 
 int16_t read_report_entry(int16_t what, int16_t section, ScreenEntry* entry) {
@@ -338,11 +353,11 @@ void output_line(const char* line) {
     case kDestinationMode:
       sys_print(text, static_cast<uint16_t>(length));
       break;
-    case kDestinationFile: {
-      const int16_t result = sys_write(text, -1, static_cast<uint16_t>(length), output_file_handle());
-      if (result != status::kOk) report_message(kSiteReportLines, result, output.file_name);
+    case kDestinationFile:
+      if (g_report.file_block_used + length > kFileBlockSize) write_report_file();
+      std::memcpy(g_report.file_block + g_report.file_block_used, text, length);
+      g_report.file_block_used = static_cast<uint16_t>(g_report.file_block_used + length);
       break;
-    }
     case kDestinationScreen:
       if (output.lines_on_page != 0 && output.lines_on_page % kScreenPageLines == 0) {
         format_to_console("%-79.79s", kReturnPrompt);
@@ -357,7 +372,12 @@ void output_line(const char* line) {
 
   ++output.lines_on_page;
   blank_line();
-  if (g_report.check_flag) check_report_keyboard();
+  if (!g_report.check_flag) return;
+  if (destination == kDestinationFile) {
+    if (!g_report.keyboard_due) return;
+    g_report.keyboard_due = 0;
+  }
+  check_report_keyboard();
 }
 
 void check_report_keyboard() {
@@ -428,8 +448,12 @@ int16_t finish_report() {
     case kDestinationFile:
       if (output_file_open()) {
         if (output.lines_on_page != 0) new_page();
+        write_report_file();
         sys_close(output_file_handle());
         set_output_file_handle(kOutputFileChosen);
+      } else {
+        // Lines for a file that would not open fail as they always did.
+        write_report_file();
       }
       break;
     case kDestinationScreen:

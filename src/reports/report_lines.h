@@ -1,5 +1,5 @@
 // Report lines and pages. A report is a set of numbered sections of the
-// loaded report format (datafiles/report_formats_file.h): headings, detail
+// loaded report format (forms/report_formats_file.h): headings, detail
 // lines, totals, labels, each a few lines of texts, ruled lines and fields
 // at row and column. A program binds its variables to the report's fields
 // (bind_variable kind 'R') and calls print_section for each section in
@@ -37,6 +37,9 @@ constexpr int16_t kMessageSectionNotFound = 42;
 // Lines on the screen between two RTN prompts.
 constexpr int kScreenPageLines = 20;
 
+// Lines for an output file are written in blocks of up to this many bytes.
+constexpr int kFileBlockSize = 4096;
+
 struct ReportState {
   // The line being composed: line width characters, column c at index
   // c - 1, and room for the line end.
@@ -50,6 +53,12 @@ struct ReportState {
   // record of the report formats file.
   int32_t table_position = -1;
   int32_t file_position = 0;
+  // The keyboard is looked at after the next line: on a file, after the
+  // first line of each stretch of output and after each block written.
+  uint8_t keyboard_due = 1;
+  // The output file's lines not yet written.
+  uint16_t file_block_used = 0;
+  char file_block[kFileBlockSize] = {};
 };
 
 ReportState& report_state();
@@ -61,8 +70,16 @@ ReportState& report_state();
 int16_t print_section(int16_t section, int16_t line, int16_t mode);
 
 // Sends a composed line to the destination, counts it, blanks the line
-// buffer and checks the keyboard (when the check flag is set).
+// buffer and checks the keyboard (when the check flag is set). Lines for a
+// file are gathered into blocks (kFileBlockSize), and there the keyboard is
+// checked after the first line and after each block written, not after
+// every line: a look at the keyboard is a call into the system, and a file
+// takes hundreds of lines in the time a person takes to press a key.
 void output_line(const char* line);
+
+// Writes the output file's lines held back (a shown write error as for a
+// line). finish_report and the pause do it before the file is closed.
+void write_report_file();
 
 // For a program deciding whether a section still fits on the page: usable
 // lines (page length - bottom lines), the lines on the page so far, the
@@ -93,5 +110,7 @@ int16_t read_report_entry(int16_t what, int16_t section, ScreenEntry* entry);
 // twice stops the watching for the rest of the report.
 void check_report_keyboard();
 
-// The keyboard watch on for a new stretch of output (begin_output).
+// The keyboard watch on for a new stretch of output (begin_output); the
+// keyboard is looked at after its first line. A file opened afresh starts
+// with no lines held back.
 void start_report_watch();

@@ -18,11 +18,23 @@ void append_coordinate(std::string& out, int number) {
   out.push_back(static_cast<char>('0' + number % 10));
 }
 
-// Sends a sequence through the console path, byte by byte, so that it is
-// batched with the text around it. (Not through the console formatter: that
-// would put a CR before a coordinate that happens to be 10.)
-void send_console_bytes(const std::string& bytes) {
-  for (const char c : bytes) put_char(static_cast<uint8_t>(c));
+// A coordinate the station's form carries as it is: a one-character form
+// holds 0 to 255, two digits 0 to 99, three digits 0 to 999.
+bool coordinate_exact(int number) {
+  const uint8_t form = station_byte(station::kCoordinateForm);
+  const int limit = form == 1 ? 255 : form == 3 ? 999 : 99;
+  return number >= 0 && number <= limit;
+}
+
+// True when the cursor address of a screen position puts the terminal's
+// cursor exactly there: the station has an address sequence (a station
+// record not yet loaded has none), and the position is on the 80 x 25
+// screen with coordinates the station's form can carry.
+bool address_is_exact(int row, int column) {
+  return station_text(station::kCursorPrefix)[0] != 0 && row >= 0 && row < kScreenRows &&
+         column >= 0 && column < kScreenColumns &&
+         coordinate_exact(row + station_byte(station::kRowOffset)) &&
+         coordinate_exact(column + station_byte(station::kColumnOffset));
 }
 
 }  // namespace
@@ -60,9 +72,7 @@ int16_t move_cursor(int16_t row, int16_t column) {
     s.cursor_column = screen_column;
     screen_set_cursor(screen_row, screen_column);
   } else {
-    std::string sequence;
-    append_cursor_address(sequence, screen_row, screen_column);
-    send_console_bytes(sequence);
+    move_console_cursor(screen_row, screen_column, address_is_exact(screen_row, screen_column));
   }
   ++s.recording;
   return 0;
@@ -83,15 +93,10 @@ int16_t set_attribute(int16_t flags) {
     s.cell_attribute = static_cast<uint16_t>(attribute << 8);
     return 0;
   }
-  --s.recording;
-  // The bit-0 sequence stands in for the normal one; the others add to it.
-  std::string sequences = station_attribute_sequence((s.attribute_flags & 1) ? 1 : 0);
-  for (int bit = 1; bit <= 5; ++bit) {
-    if (s.attribute_flags & (1 << bit)) sequences += station_attribute_sequence(bit + 1);
-  }
-  send_console_bytes(sequences);
-  flush_console();
-  ++s.recording;
+  // The sequences go through the console buffer, not put_char: they are
+  // never recorded.
+  select_console_attribute(s.attribute_flags);
+  flush_console_text();
   return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "control/startup.h"
 #include "system/error_mapping.h"
 #include "system/fault_hook.h"
 #include "system/file_size.h"
@@ -19,6 +18,7 @@
 #include "system/os_call_count.h"
 #include "system/printers.h"
 #include "system/region_locks.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 
 namespace {

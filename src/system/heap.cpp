@@ -12,12 +12,12 @@
 
 #include <cstddef>
 
-#include "control/program_identity.h"
-#include "control/startup.h"
 #include "system/bytes.h"
 #include "system/format.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_startup.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ int32_t find_header(const void* pointer) {
 
 [[noreturn]] void allocation_error(uint32_t offset) {
   format_to_console("\nAllocation Error. %04x\n", offset);
-  fatal_exit(0);
+  fatal_end(0);
 }
 
 }  // namespace
@@ -201,7 +201,7 @@ void out_of_memory(int16_t context, int32_t size) {
   } else {
     format_to_console("\n%s\n", work);
   }
-  fatal_exit(0);
+  fatal_end(0);
 }
 
 uint32_t heap_offset(const void* pointer) {

@@ -3,8 +3,8 @@
 // uses inside multi-byte key sequences.
 #include <csignal>
 
-#include "control/startup.h"
 #include "system/screen_internal.h"
+#include "system/station_startup.h"
 #include "system/terminal.h"
 
 namespace {
@@ -14,7 +14,8 @@ namespace {
 void prepare_key_read() {
   if (startup_state().station_set_up == 0) setup_station();
   ScreenState& s = screen_state();
-  if (s.console_count > 0) flush_console();
+  // Also with nothing buffered: a cursor move may wait to be sent.
+  settle_console();
   if (screen_method() != 0) {
     screen_set_cursor(s.cursor_row, s.cursor_column);
     send_changed_cells();
@@ -66,6 +67,7 @@ int16_t get_key(int16_t mode) {
     } else {
       const char echo = static_cast<char>(key);
       terminal_device().write(&echo, 1);
+      forget_terminal_state();  // the echo moved the terminal's cursor
     }
   }
   return static_cast<int16_t>(key);

@@ -9,8 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "control/startup.h"
 #include "system/format.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 
 extern char** environ;

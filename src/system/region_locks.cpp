@@ -4,14 +4,14 @@
 #include <cstring>
 #include <fcntl.h>
 
-#include "control/startup.h"
 #include "system/bytes.h"
 #include "system/error_mapping.h"
 #include "system/fault_hook.h"
-#include "system/os_call_count.h"
 #include "system/format.h"
 #include "system/handle_table.h"
 #include "system/heap.h"
+#include "system/os_call_count.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <fcntl.h>
 
-#include "control/startup.h"
 #include "system/bytes.h"
 #include "system/handle_table.h"
 #include "system/os_call_count.h"
 #include "system/region_locks.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 
 namespace {

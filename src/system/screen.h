@@ -32,6 +32,37 @@ struct WindowEntry {
   uint16_t* save = nullptr;   // recorded cells: character << 8 | attribute flags
 };
 
+// What the screen layer knows of the terminal itself: where its cursor
+// stands, which attributes it has selected and, on a console terminal,
+// which cells are still blank from the station's clear-screen text. No
+// cursor address or attribute is sent again while it holds, and no blank
+// over a blank. Anything the layer cannot follow (a line feed, an escape
+// sequence inside text, a write it did not make) makes it unknown, and the
+// next move, attribute and text are sent in full.
+struct TerminalKnown {
+  bool cursor_known = false;
+  int16_t row = 0;            // on the screen, from 0
+  int16_t column = 0;
+  int16_t flags = -1;         // console: the attribute flags selected; -1 not known
+  int16_t video = -1;         // direct: the PC attribute sent as colour escapes; -1 not known
+  bool coloured = false;      // direct colours may be set: reset before console text and at the end
+  // Console cells the clear-screen text blanked and nothing wrote since.
+  bool cleared[kScreenRows * kScreenColumns] = {};
+  // Where the next console character goes when a cursor move has not been
+  // sent yet: it goes with the next character that has to be written, or
+  // with a flush when move_cursor made it (explicit). Not known: wherever
+  // the terminal's cursor is. A column of 80: past the last cell, which was
+  // a blank left out.
+  bool next_known = false;
+  bool next_explicit = false;
+  int16_t next_row = 0;
+  int16_t next_column = 0;
+  // How much of the station's clear-screen text the last bytes were, and
+  // the attribute flags it began under.
+  int16_t clear_matched = 0;
+  int16_t clear_flags = -1;
+};
+
 struct ScreenState {
   int16_t cursor_row = 0;     // direct methods
   int16_t cursor_column = 0;
@@ -53,6 +84,12 @@ struct ScreenState {
   // What the terminal shows of the emulated adapter, so that only changed
   // cells are sent (0: nothing sent yet).
   uint16_t shown_cells[kScreenRows * kScreenColumns] = {};
+  // The adapter or its cursor changed since the terminal was last shown
+  // them, under the direct method recorded here; bells rung meanwhile.
+  bool cells_pending = false;
+  int16_t cells_method = 0;
+  int16_t bells_pending = 0;
+  TerminalKnown terminal;
 };
 
 ScreenState& screen_state();
@@ -71,12 +108,30 @@ uint8_t choose_screen_method(uint8_t requested);
 void start_station_screen();
 
 // Sends the cells of the emulated adapter that changed since the last call
-// to the terminal and puts the terminal's cursor at the hardware cursor.
-// Key reads and flush_console do this; nothing happens on method 0.
+// to the terminal and puts the terminal's cursor at the hardware cursor, in
+// one write. Key reads do this; so do console output (the adapter's cells
+// go first), pauses and the station's end (flush_terminal). Nothing happens
+// while nothing was drawn on a direct method.
 void send_changed_cells();
+// The terminal's cursor and attributes are no longer known (a new station
+// or device, or a write the layer did not make): the next cursor move and
+// attribute selection are sent in full.
+void forget_terminal_state();
+// At the station's end: cells not yet shown are sent, and a terminal left
+// in the direct methods' colours gets its own attributes back.
+void finish_screen_output();
 
 int16_t put_char(int ch);
+// Sends the console output buffer (and a cursor move made since the last
+// character). On a direct method the terminal is shown the adapter's
+// changed cells with the cursor. print_at leaves the direct methods' cells
+// for the next flush, key read or pause, so that a screen drawn by many
+// print_at calls goes to the terminal as one.
 int16_t flush_console();
+// What flush_console does for the console path, and the terminal's cursor
+// is brought to where the next character goes in any case: key reads do
+// this first.
+void settle_console();
 // mode < 0 looks ahead without waiting (0: none); 0 waits; > 0 waits and echoes.
 // A key seen by a look-ahead is kept and given by the next read. When the
 // terminal has no more input (hung up, or the pipe of keys ended) a waiting

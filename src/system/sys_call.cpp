@@ -1,7 +1,7 @@
 // The numbered entry of the service table.
 #include "system/sys_call.h"
 
-#include "control/startup.h"
+#include "system/station_startup.h"
 
 void ensure_system_checked() {
   if (startup_state().system_checked == 0) check_system();

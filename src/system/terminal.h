@@ -28,7 +28,14 @@ TerminalDevice& terminal_device();
 // Installs a device (tests); nullptr returns to the standard one.
 void install_terminal_device(TerminalDevice* device);
 // Restores the standard device's terminal modes; used on every way out.
+// What the screen layer and the standard device hold back goes out first,
+// and a terminal left in the direct screen methods' colours gets its own.
 void restore_terminal();
+// Sends everything written so far: the direct screen methods' cells not yet
+// shown, then what the standard device holds back for its next write. Key
+// reads do this by themselves; pauses do it so that a station that waits
+// shows why.
+void flush_terminal();
 
 // Code page 437 on a UTF-8 terminal. The station record and the data files
 // hold line-drawing and accented characters of the DOS code page; a terminal

@@ -5,7 +5,13 @@
 // reaches the terminal as it is; the modes found are put back by
 // restore_terminal and at exit. Through a pipe, bytes go in and out
 // unchanged.
+//
+// What is written is held back until the next key read (or a pause, the
+// end, or a lot of it): a screen drawn by many small writes goes to the
+// terminal as one, which matters on a slow line where every write is a
+// packet of its own.
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,9 +19,13 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "system/screen_internal.h"
 #include "system/terminal.h"
 
 namespace {
+
+// Held output beyond this goes out at once.
+constexpr size_t kHoldLimit = 64 * 1024;
 
 int64_t monotonic_ms() {
   timespec now{};
@@ -27,7 +37,15 @@ class StandardTerminal : public TerminalDevice {
  public:
   void write(const char* bytes, size_t count) override {
     open_once();
-    const std::string out = encode_terminal_output(bytes, count, utf8_);
+    held_ += encode_terminal_output(bytes, count, utf8_);
+    if (held_.size() >= kHoldLimit) send_held();
+  }
+
+  // Sends what is held back, all of it.
+  void send_held() {
+    if (held_.empty()) return;
+    std::string out;
+    out.swap(held_);
     size_t done = 0;
     while (done < out.size()) {
       const ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
@@ -46,6 +64,8 @@ class StandardTerminal : public TerminalDevice {
 
   int read_byte(int timeout_ms) override {
     open_once();
+    // The operator sees everything before a key is awaited.
+    send_held();
     if (is_terminal_ && !raw_) enter_raw_mode();
     if (at_end_) return -1;
     const int64_t deadline = timeout_ms > 0 ? monotonic_ms() + timeout_ms : 0;
@@ -72,15 +92,23 @@ class StandardTerminal : public TerminalDevice {
   }
 
   void restore() override {
+    send_held();
     if (!raw_) return;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     raw_ = false;
   }
 
  private:
+  // A child process does not send what its parent holds: the parent does.
+  void forget_held() { held_.clear(); }
+
   void open_once() {
     if (opened_) return;
     opened_ = true;
+    // What is held goes out at the end of the process, however it ends
+    // in order (fatal_exit restores the terminal itself).
+    std::atexit(restore_terminal);
+    pthread_atfork(nullptr, nullptr, forget_held_in_child);
     is_terminal_ = isatty(STDIN_FILENO) == 1;
     if (!is_terminal_) return;
     utf8_ = locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
@@ -88,7 +116,6 @@ class StandardTerminal : public TerminalDevice {
       is_terminal_ = false;
       return;
     }
-    std::atexit(restore_terminal);
     enter_raw_mode();
   }
 
@@ -108,6 +135,9 @@ class StandardTerminal : public TerminalDevice {
   bool utf8_ = false;
   bool at_end_ = false;
   termios saved_{};
+  std::string held_;
+
+  static void forget_held_in_child();
 };
 
 struct TerminalState {
@@ -120,6 +150,8 @@ TerminalState& terminal_state() {
   return state;
 }
 
+void StandardTerminal::forget_held_in_child() { terminal_state().standard.forget_held(); }
+
 }  // namespace
 
 TerminalDevice& terminal_device() {
@@ -128,6 +160,25 @@ TerminalDevice& terminal_device() {
   return state.standard;
 }
 
-void install_terminal_device(TerminalDevice* device) { terminal_state().installed = device; }
+void install_terminal_device(TerminalDevice* device) {
+  terminal_state().installed = device;
+  // The new device has shown nothing yet: its cursor and attributes are
+  // not known, and the direct methods' cells all go to it.
+  forget_terminal_state();
+  ScreenState& s = screen_state();
+  for (uint16_t& cell : s.shown_cells) cell = 0;
+}
 
-void restore_terminal() { terminal_state().standard.restore(); }
+void flush_terminal() {
+  settle_console();
+  ScreenState& s = screen_state();
+  if (s.cells_pending) show_changed_cells(false);
+  terminal_state().standard.send_held();
+}
+
+void restore_terminal() {
+  settle_console();
+  finish_screen_output();
+  terminal_state().standard.send_held();
+  terminal_state().standard.restore();
+}

@@ -2,7 +2,9 @@
 // cell writers and the screen primitives work on an emulated 80 x 25 cell
 // buffer (one adapter answers at both B000h and B800h), and before a key is
 // read the cells that changed are sent to the terminal with the station's
-// cursor-address sequences, each PC video attribute as colour escapes.
+// cursor-address sequences, each PC video attribute as colour escapes. The
+// terminal keeps the colours and the cursor the last cells left it with, so
+// an address or colour it already has is not sent again.
 #include "system/screen_internal.h"
 #include "system/station_config.h"
 #include "system/terminal.h"
@@ -18,6 +20,7 @@ void store_cell(uint8_t row, uint8_t column, uint16_t cell) {
   // cell (on the PC it would have landed outside the visible page).
   if (row >= kScreenRows || column >= kScreenColumns) return;
   screen_state().video_memory[row * kScreenColumns + column] = cell;
+  mark_cells_pending();
 }
 
 void scroll_for_new_line() {
@@ -123,6 +126,7 @@ void screen_set_cursor(int16_t row, int16_t column) {
   ScreenState& s = screen_state();
   s.hardware_row = row;
   s.hardware_column = column;
+  mark_cells_pending();
 }
 
 void screen_scroll_up() {
@@ -136,14 +140,28 @@ void screen_scroll_up() {
   for (int column = 0; column < kScreenColumns; ++column) {
     cells[kMessageRow * kScreenColumns + column] = ' ';
   }
+  mark_cells_pending();
 }
 
 void screen_clear(uint16_t attribute_word) {
   const uint16_t blank = static_cast<uint16_t>((attribute_word & 0xFF00) | ' ');
   for (uint16_t& cell : screen_state().video_memory) cell = blank;
+  mark_cells_pending();
 }
 
-void screen_bell() { terminal_device().write("\a", 1); }
+// The bell rings when the terminal is next shown the cells, in the same
+// write, so that it comes with what it is rung for.
+void screen_bell() {
+  ++screen_state().bells_pending;
+  mark_cells_pending();
+}
+
+void mark_cells_pending() {
+  ScreenState& s = screen_state();
+  const int method = screen_method();
+  if (method != 0) s.cells_method = static_cast<int16_t>(method);
+  s.cells_pending = true;
+}
 
 int16_t adapter_present(uint16_t segment) {
   if (segment != kMonochromeSegment && segment != kColourSegment) return 0;
@@ -176,14 +194,65 @@ void start_station_screen() {
   s.hardware_row = 0;
   s.hardware_column = 0;
   s.cell_attribute = static_cast<uint16_t>(s.video_attributes[0] << 8);
+  // A station description of its own: what was known of the terminal was
+  // known in the sequences of the one before.
+  forget_terminal_state();
 }
 
-void send_changed_cells() {
-  const int method = screen_method();
-  if (method == 0) return;
+namespace {
+
+// Puts the terminal's cursor at a cell: nothing when it stands there, the
+// cells on the way written again when they are fewer than the bytes of an
+// address and in the colours selected now, else the station's address.
+void place_terminal_cursor(std::string& out, int row, int column) {
   ScreenState& s = screen_state();
+  TerminalKnown& t = s.terminal;
+  if (t.cursor_known && t.row == row && t.column == column) return;
+  std::string address;
+  append_cursor_address(address, row, column);
+  bool hop = t.cursor_known && t.row == row && t.column < column &&
+             column - t.column < static_cast<int>(address.size());
+  for (int c = t.column; hop && c < column; ++c) {
+    const uint16_t shown = s.shown_cells[row * kScreenColumns + c];
+    hop = shown != 0 && (shown >> 8) == t.video;
+  }
+  if (hop) {
+    for (int c = t.column; c < column; ++c) {
+      const uint8_t ch = static_cast<uint8_t>(s.shown_cells[row * kScreenColumns + c]);
+      out.push_back(static_cast<char>(ch < 32 ? ' ' : ch));
+    }
+  } else {
+    out += address;
+  }
+  t.cursor_known = true;
+  t.row = static_cast<int16_t>(row);
+  t.column = static_cast<int16_t>(column);
+}
+
+void select_video_attribute(std::string& out, int attribute, int method) {
+  TerminalKnown& t = screen_state().terminal;
+  if (attribute == t.video) return;
+  append_video_attribute(out, static_cast<uint8_t>(attribute), method == 1);
+  t.video = static_cast<int16_t>(attribute);
+  t.flags = -1;
+  t.coloured = true;
+}
+
+}  // namespace
+
+void send_changed_cells() { show_changed_cells(true); }
+
+void show_changed_cells(bool colour_at_cursor) {
+  ScreenState& s = screen_state();
+  // After the station is released the cells drawn before still go out, as
+  // the method they were drawn under gives them.
+  const int method = screen_method() != 0 ? screen_method() : s.cells_method;
+  if (method == 0) {
+    s.cells_pending = false;
+    return;
+  }
+  TerminalKnown& t = s.terminal;
   std::string out;
-  int sent_attribute = -1;
   for (int row = 0; row < kScreenRows; ++row) {
     int column = 0;
     while (column < kScreenColumns) {
@@ -198,31 +267,57 @@ void send_changed_cells() {
         ++column;
         continue;
       }
-      append_cursor_address(out, row, column);
       // One address for a run of changed cells: the terminal's cursor moves
       // on by itself.
+      place_terminal_cursor(out, row, column);
       while (column < kScreenColumns) {
         const int at = row * kScreenColumns + column;
         if (at == kCellCount - 1 || s.video_memory[at] == s.shown_cells[at]) break;
         const uint16_t cell = s.video_memory[at];
-        const int attribute = cell >> 8;
-        if (attribute != sent_attribute) {
-          append_video_attribute(out, static_cast<uint8_t>(attribute), method == 1);
-          sent_attribute = attribute;
-        }
+        select_video_attribute(out, cell >> 8, method);
         const uint8_t ch = static_cast<uint8_t>(cell);
         out.push_back(static_cast<char>(ch < 32 ? ' ' : ch));
         s.shown_cells[at] = cell;
         ++column;
       }
+      // Past the last column the terminal waits to wrap.
+      t.cursor_known = column < kScreenColumns;
+      t.row = static_cast<int16_t>(row);
+      t.column = static_cast<int16_t>(column);
     }
   }
-  if (sent_attribute >= 0) out += "\x1b[0m";
   int cursor_row = s.hardware_row;
   int cursor_column = s.hardware_column;
   if (cursor_row < 0 || cursor_row >= kScreenRows) cursor_row = kMessageRow;
   if (cursor_column < 0) cursor_column = 0;
   if (cursor_column >= kScreenColumns) cursor_column = kScreenColumns - 1;
-  append_cursor_address(out, cursor_row, cursor_column);
+  place_terminal_cursor(out, cursor_row, cursor_column);
+  if (colour_at_cursor) {
+    // Before a key read, the colours of the cell at the cursor: a key
+    // echoed there then goes as the character alone.
+    const uint16_t at_cursor = s.video_memory[cursor_row * kScreenColumns + cursor_column];
+    select_video_attribute(out, at_cursor >> 8, method);
+  } else if (t.coloured && !out.empty()) {
+    // Anything else may write to the terminal next: it gets its own
+    // attributes back.
+    out += "\x1b[0m";
+    t.coloured = false;
+    t.video = -1;
+  }
+  out.append(static_cast<size_t>(s.bells_pending), '\a');
+  s.bells_pending = 0;
+  s.cells_pending = false;
+  if (out.empty()) return;
+  forget_console_screen();
   terminal_device().write(out.data(), out.size());
+}
+
+void finish_screen_output() {
+  ScreenState& s = screen_state();
+  if (s.cells_pending) show_changed_cells(false);
+  if (s.terminal.coloured) {
+    terminal_device().write("\x1b[0m", 4);
+    s.terminal.coloured = false;
+    s.terminal.video = -1;
+  }
 }

@@ -81,7 +81,7 @@ int16_t redraw_region(int16_t top, int16_t left, int16_t bottom, int16_t right, 
       const int ch = save[width * row + column] >> 8;
       put_char(ch < 32 ? ' ' : ch);
     }
-    flush_console();
+    flush_console_text();
   }
   return 0;
 }

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "control/program_identity.h"
 #include "control/program_table.h"
 #include "control/startup.h"
 #include "station_fixture.h"
+#include "system/process_context.h"
 #include "system/station_config.h"
 #include "temp_dir.h"
 

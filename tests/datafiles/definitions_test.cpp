@@ -11,7 +11,6 @@
 #include <string>
 
 #include "control/dispatcher.h"
-#include "control/program_identity.h"
 #include "datafiles/key_index.h"
 #include "datafiles/path_table.h"
 #include "datafiles/record_file.h"
@@ -21,6 +20,7 @@
 #include "system/bytes.h"
 #include "system/heap.h"
 #include "system/os_call_count.h"
+#include "system/process_context.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // variables' bindings), report titles, the operator's choice of a report on
 // the program's screens, and the decimals pass. Files are written by the
 // kit into the fixture's directory (both AUSER and AFILES).
-#include "datafiles/report_formats_file.h"
+#include "forms/report_chooser.h"
+#include "forms/report_formats_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
-#include "forms/messages.h"
 #include "../reports/report_fixture.h"
+#include "forms/messages.h"
 #include "record_image.h"
 #include "report_formats_writer.h"
 #include "screen_formats_writer.h"
 #include "system/bytes.h"
 #include "system/handle_table.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <iterator>
 #include <string>
 
-#include "control/program_identity.h"
 #include "control/startup.h"
 #include "forms/messages.h"
 #include "module_fixture.h"
 #include "path_table_writer.h"
 #include "system/handle_table.h"
+#include "system/process_context.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "datafile_fixture.h"
 #include "datafiles/record_file.h"
 #include "forms/date_entry.h"
@@ -25,6 +24,7 @@
 #include "forms/messages.h"
 #include "screen_formats_writer.h"
 #include "system/bytes.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "system/terminal.h"

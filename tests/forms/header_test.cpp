@@ -7,15 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "control/company_record.h"
-#include "control/program_identity.h"
 #include "control/startup.h"
+#include "datafile_fixture.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
-#include "datafile_fixture.h"
 #include "screen_formats_writer.h"
 #include "station_fixture.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/terminal.h"
 

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "datafiles/record_header.h"
 #include "forms/calculator.h"
 #include "forms/field_entry.h"
@@ -34,6 +33,7 @@
 #include "station_fixture.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "temp_dir.h"
 

@@ -15,7 +15,6 @@
 #include "application_table_writer.h"
 #include "company_file_writer.h"
 #include "control/dispatcher.h"
-#include "control/program_identity.h"
 #include "forms/line_editor.h"
 #include "forms/messages.h"
 #include "forms/navigation_prompt.h"
@@ -24,6 +23,7 @@
 #include "help_file_writer.h"
 #include "message_file_writer.h"
 #include "module_fixture.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 
 namespace {

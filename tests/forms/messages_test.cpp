@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "forms/help.h"
 #include "forms/key_table.h"
 #include "forms/message_cache.h"
@@ -21,6 +20,7 @@
 #include "station_fixture.h"
 #include "system/heap.h"
 #include "system/os_call_count.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "temp_dir.h"

@@ -1,6 +1,6 @@
 // Rounding on the decimal text, numbers in a fixed width with the sign
 // column, and numbers read back from typed text.
-#include "forms/numbers.h"
+#include "system/numbers.h"
 
 #include <gtest/gtest.h>
 

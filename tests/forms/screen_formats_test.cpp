@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "datafile_fixture.h"
 #include "forms/messages.h"
 #include "screen_formats_writer.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "system/terminal.h"

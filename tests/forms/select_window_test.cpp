@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "datafile_fixture.h"
 #include "datafiles/record_file.h"
 #include "forms/messages.h"
@@ -21,6 +20,7 @@
 #include "scripted_terminal.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 
 namespace {

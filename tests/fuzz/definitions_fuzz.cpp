@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "control/startup.h"
 #include "datafiles/definitions.h"
 #include "datafiles/work_files.h"
@@ -31,6 +30,7 @@
 #include "path_table_writer.h"
 #include "record_file_writer.h"
 #include "system/bytes.h"
+#include "system/process_context.h"
 #include "system/sys_call.h"
 
 namespace {

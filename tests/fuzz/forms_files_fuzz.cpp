@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "forms/help.h"
 #include "forms/key_table.h"
 #include "forms/message_cache.h"
@@ -32,6 +31,7 @@
 #include "station_fixture.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/terminal.h"
 #include "temp_dir.h"

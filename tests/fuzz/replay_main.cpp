@@ -8,9 +8,13 @@
 #include <iterator>
 #include <vector>
 
+#include "control/startup.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
+  // The layers as the real start-up connects them.
+  connect_layers();
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s CORPUS-DIR\n", argv[0]);
     return 2;

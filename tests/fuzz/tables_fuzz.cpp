@@ -20,17 +20,15 @@
 #include <string>
 #include <vector>
 
-#include "control/company_record.h"
 #include "control/dispatcher.h"
 #include "control/navigation.h"
-#include "control/program_identity.h"
 #include "control/program_init.h"
 #include "control/startup.h"
 #include "datafiles/path_table.h"
 #include "datafiles/record_file.h"
-#include "datafiles/report_formats_file.h"
 #include "forms/message_cache.h"
 #include "forms/messages.h"
+#include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
 #include "fuzz_files.h"
@@ -39,6 +37,7 @@
 #include "station_fixture.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/region_locks.h"
 #include "system/screen.h"
 #include "system/station_config.h"

@@ -13,7 +13,6 @@
 #include "datafiles/record_file.h"
 #include "index_file_writer.h"
 #include "kit_open_file.h"
-#include "kit_options.h"
 #include "kit_setup.h"
 #include "record_file_writer.h"
 #include "system/bytes.h"

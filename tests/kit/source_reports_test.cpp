@@ -100,6 +100,8 @@ class SourceReports : public ::testing::Test {
     ASSERT_EQ(begin_output(), 0);
   }
   std::vector<std::string> file_lines() {
+    // The lines held back for the file go out before it is closed.
+    write_report_file();
     if (output_file_open()) sys_close(output_file_handle());
     set_output_file_handle(kOutputFileChosen);
     const std::string bytes = ReportFixture::file_bytes(fixture_.path("OUT.TXT"));

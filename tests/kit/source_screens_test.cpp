@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "forms/screen_formats.h"
 #include "module_fixture.h"
 #include "source_compilers.h"
 #include "source_document.h"
+#include "system/process_context.h"
 #include "system/station_config.h"
 #include "temp_dir.h"
 

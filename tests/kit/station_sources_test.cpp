@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/company_record.h"
 #include "control/navigation.h"
-#include "control/program_identity.h"
 #include "control/program_init.h"
 #include "control/startup.h"
 #include "forms/key_table.h"
@@ -24,6 +22,7 @@
 #include "source_compilers.h"
 #include "station_fixture.h"
 #include "system/bytes.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "temp_dir.h"

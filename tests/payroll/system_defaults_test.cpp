@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/report_formats_file.h"
+#include "forms/report_formats_file.h"
 #include "payroll_fixture.h"
 
 namespace {

@@ -16,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "control/startup.h"
 #include "datafiles/record_file.h"
-#include "datafiles/report_formats_file.h"
 #include "forms/messages.h"
+#include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "message_file_writer.h"
 #include "record_image.h"
@@ -30,6 +29,7 @@
 #include "system/handle_table.h"
 #include "system/heap.h"
 #include "system/printers.h"
+#include "system/process_context.h"
 #include "system/region_locks.h"
 #include "system/screen.h"
 #include "system/station_config.h"

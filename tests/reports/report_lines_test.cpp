@@ -144,6 +144,8 @@ class ReportLinesTest : public ::testing::Test {
   }
   // Closes the output file and gives what it holds.
   std::string file_output() {
+    // The lines held back for the file go out before it is closed.
+    write_report_file();
     if (output_file_open()) sys_close(output_file_handle());
     set_output_file_handle(kOutputFileChosen);
     return ReportFixture::file_bytes(fixture_.path("OUT.TXT"));
@@ -396,6 +398,49 @@ TEST_F(ReportLinesTest, TheKeyboardIsWatchedWhileAReportPrints) {
     while (fixture_.terminal().keys_left() > 0) fixture_.terminal().read_byte(0);
     output_state().lines_on_page = 0;
   }
+}
+
+// A file gets its lines a block at a time, and the keyboard is looked at
+// after the first line and after each block written, not after every line:
+// an S typed after the first line pauses the print once the block it falls
+// in has been written, and no line is lost or put out of order.
+TEST_F(ReportLinesTest, AFileIsWrittenInBlocksAndTheKeyboardIsWatchedWithThem) {
+  load();
+  to_file();
+  fixture_.terminal().clear_output();
+  const std::string printed = line("ABCDEFGHIJKLMNOPQRSTUVWX");
+  const int lines_per_block = kFileBlockSize / static_cast<int>(printed.size());
+  print_section(2, 0, 'N');
+  fixture_.terminal().type("SC");
+  for (int i = 1; i < lines_per_block; ++i) print_section(2, 0, 'N');
+  // The block is full but not written yet: the keys still wait.
+  EXPECT_EQ(fixture_.terminal().keys_left(), 2u);
+  EXPECT_EQ(ReportFixture::file_bytes(fixture_.path("OUT.TXT")), "");
+  // The next line goes into a new block; the full one is written and the
+  // keyboard looked at: the print pauses and goes on.
+  print_section(2, 0, 'N');
+  EXPECT_EQ(fixture_.terminal().keys_left(), 0u);
+  EXPECT_NE(fixture_.terminal().output().find("Select- Continue,Abort Print,Module Menu:"),
+            std::string::npos);
+  std::string expected;
+  for (int i = 0; i <= lines_per_block; ++i) expected += printed;
+  EXPECT_EQ(file_output(), expected);
+  output_state().lines_on_page = 0;
+}
+
+// A file closed in the middle of a report (the program was left, and every
+// file with it) takes the lines it held back with it: the next file gets
+// none of them.
+TEST_F(ReportLinesTest, LinesHeldForAFileLeftBehindStayOutOfTheNext) {
+  load();
+  to_file();
+  print_section(2, 0, 'N');
+  sys_close(output_file_handle());
+  set_output_file_handle(kOutputFileChosen);
+  to_file();
+  print_section(2, 0, 'N');
+  EXPECT_EQ(file_output(), line("ABCDEFGHIJKLMNOPQRSTUVWX"));
+  output_state().lines_on_page = 0;
 }
 
 // A program that prints section 2 while the operator types S and then A

@@ -9,16 +9,16 @@
 #include <iterator>
 
 #include "company_file_writer.h"
-#include "control/company_record.h"
 #include "control/dispatcher.h"
 #include "control/program_init.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_header.h"
-#include "datafiles/report_formats_file.h"
 #include "definitions_source.h"
+#include "forms/report_formats_file.h"
 #include "kit_build.h"
 #include "message_file_writer.h"
 #include "system/bytes.h"
+#include "system/process_context.h"
 #include "system/terminal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "control/dispatcher.h"
 #include "control/program_table.h"
-#include "datafiles/report_formats_file.h"
+#include "forms/report_formats_file.h"
 #include "payroll_records.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "control/program_identity.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 #include "system/terminal.h"

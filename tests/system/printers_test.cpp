@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "control/startup.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 
@@ -162,7 +162,7 @@ TEST_F(PrintersTest, TheOrderlyEndDoesNotWaitForAPrinterCommandThatNeverEnds) {
   if (station == 0) {
     if (sys_open_printer(1) != 0) _exit(3);
     sys_print("job", 3);
-    fatal_exit(0);
+    end_station(0);
   }
   int status = -1;
   pid_t ended = 0;

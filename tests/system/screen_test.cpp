@@ -87,6 +87,8 @@ TEST_F(ConsoleScreenTest, CursorAddressInEachCoordinateForm) {
     station_config().record[station::kColumnOffset] = c.column_offset;
     station_config().record[station::kRowFirst] = c.row_first;
     station_config().record[station::kCoordinateForm] = c.form;
+    // Another terminal description: where its cursor stands is not known.
+    forget_terminal_state();
     vt().clear_output();
     move_cursor(c.row, c.column);
     flush_console();
@@ -133,6 +135,7 @@ TEST_F(DirectScreenTest, HighestSetBitChoosesTheVideoAttribute) {
     set_attribute(c.flags);
     EXPECT_EQ(screen_state().cell_attribute, c.video << 8) << "flags " << c.flags;
     print_at(2, column, c.flags, "A");
+    flush_console();
     EXPECT_EQ(vt().video(2, column), c.video) << "flags " << c.flags;
     ++column;
   }
@@ -246,6 +249,7 @@ TEST_F(ConsoleScreenTest, ControlCharactersMoveTheRecordingCursor) {
 TEST_F(DirectScreenTest, EightyFirstCharacterGoesToTheNextRow) {
   const std::string text = std::string(80, 'a') + "Z";
   print_at(5, 0, 0, "%s", text);
+  flush_console();
   EXPECT_EQ(cell(5, 79) & 0xFF, 'a');
   EXPECT_EQ(cell(6, 0), 0x0700 | 'Z');
   EXPECT_EQ(vt().row(5), std::string(80, 'a'));
@@ -286,11 +290,14 @@ TEST_F(DirectScreenTest, ControlCharacters) {
 
 TEST_F(DirectScreenTest, OnlyChangedCellsAreSentAndKeyReadsPlaceTheCursor) {
   print_at(3, 5, 0, "ab");
+  EXPECT_EQ(vt().output(), "") << "print_at leaves the cells for the next flush or key read";
+  flush_console();
+  // The cursor was put where the hardware cursor is (moved by move_cursor,
+  // not by each character); a flush with nothing changed sends nothing.
+  EXPECT_EQ(vt().cursor_column(), 5);
   vt().clear_output();
   flush_console();
-  // Nothing changed: only the cursor is put where the hardware cursor is
-  // (moved by move_cursor, not by each character).
-  EXPECT_EQ(vt().output(), "\x1b[04;06H");
+  EXPECT_EQ(vt().output(), "");
   print_at(3, 6, 0, "X");
   vt().type("k");
   vt().clear_output();

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "kit_command_line.h"
 #include "source_compilers.h"
 
 namespace fs = std::filesystem;
@@ -194,23 +195,32 @@ bool build_installation(const std::string& source_directory,
 }
 
 int kit_build_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
-  if (!parse_kit_options(args, {}, {}, &options, &error) || options.positional.size() != 2) {
-    std::fprintf(streams.err, "qxkit build: %s\nusage: qxkit build SRC DEST\n",
-                 error.empty() ? "give the source directory and the installation directory"
-                               : error.c_str());
+  KitCommandLine line(
+      "build", "qxkit build SRC DEST",
+      "compiles the readable sources of an installation (the .toml files of SRC,\n"
+      "see data/README.md) into the installation directory DEST. On a problem every\n"
+      "problem is listed with its source file, line and key, and DEST is unchanged.");
+  std::vector<std::string> directories;
+  line.words(&directories);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (directories.size() != 2) {
+    std::fprintf(streams.err,
+                 "qxkit build: give the source directory and the installation directory\n"
+                 "usage: qxkit build SRC DEST\n");
     return kKitExitUsage;
   }
+  const std::string& source = directories[0];
+  const std::string& destination = directories[1];
   kit_prepare_process();
   SourceProblems problems;
-  if (!build_installation(options.positional[0], options.positional[1], &problems)) {
+  if (!build_installation(source, destination, &problems)) {
     problems.print(streams.err);
     std::fprintf(streams.err, "qxkit build: %zu problem%s; %s is unchanged\n", problems.size(),
-                 problems.size() == 1 ? "" : "s", options.positional[1].c_str());
+                 problems.size() == 1 ? "" : "s", destination.c_str());
     return kKitExitUsage;
   }
-  std::fprintf(streams.out, "built %s from %s\n", installation_path(options.positional[1]).c_str(),
-               options.positional[0].c_str());
+  std::fprintf(streams.out, "built %s from %s\n", installation_path(destination).c_str(),
+               source.c_str());
   return kKitExitOk;
 }

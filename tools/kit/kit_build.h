@@ -11,7 +11,6 @@
 
 #include <string>
 
-#include "kit_options.h"
 #include "kit_setup.h"
 #include "source_document.h"
 

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include "datafiles/integrity_check.h"
+#include "kit_check_installation.h"
 #include "kit_check_keys.h"
+#include "kit_command_line.h"
 #include "kit_file_layout.h"
 #include "system/sys_call.h"
 
@@ -28,26 +30,39 @@ bool names_a_defined_file(const std::vector<std::string>& words) {
 }  // namespace
 
 int kit_check_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
+  // A single directory is a whole installation; the other forms name files
+  // or a data file of a module.
+  if (is_installation_check(args)) return kit_check_installation_command(args, streams);
+  KitCommandLine line(
+      "check",
+      "qxkit check FILE... [--record-length L | --node-length N] [--index | --data]\n"
+      "       qxkit check AUSER-DIR MODULE COMPANY FILE-NUMBER\n"
+      "       qxkit check DIR",
+      "FILE...: checks each file: a record file's counts against its records, a key index's\n"
+      "order, node fill, leaf depth, node counts and free nodes.\n"
+      "AUSER-DIR MODULE COMPANY FILE-NUMBER (or qxkit check-keys): the data file named by the\n"
+      "module's definitions and its key indexes: the structure checks, and every live record's\n"
+      "keys in each index exactly once, no key naming a free record or a record whose fields\n"
+      "give another key.\n"
+      "DIR: the whole installation: every definition, screen, report, message and help file\n"
+      "reads, and every data file and key index passes the key check.\n"
+      "Exit 1 on a fault, one line per fault.");
+  std::vector<std::string> files;
   KitLayoutRequest request;
-  if (!parse_kit_options(args, {"record-length", "node-length"}, {"index", "data"}, &options,
-                         &error) ||
-      !layout_request_from_options(options, &request, &error)) {
-    std::fprintf(streams.err, "qxkit check: %s\n", error.c_str());
-    return kKitExitUsage;
-  }
-  if (names_a_defined_file(options.positional)) return kit_check_keys_command(args, streams);
-  if (options.positional.empty()) {
+  line.words(&files);
+  add_layout_options(&line, &request);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (names_a_defined_file(files)) return kit_check_keys_command(args, streams);
+  if (files.empty()) {
     std::fprintf(streams.err, "qxkit check: give at least one file\n");
     return kKitExitUsage;
   }
   kit_prepare_process();
-  int exit_code = kKitExitOk;
-  for (const std::string& path : options.positional) {
+  for (const std::string& path : files) {
     int16_t handle = -1;
     KitFileLayout layout;
-    error.clear();
+    std::string error;
     const int16_t result = open_file_for_layout(path, request, &handle, &layout, &error);
     if (result != 0) {
       std::fprintf(streams.out, "%s: cannot be checked: %s\n", path.c_str(),

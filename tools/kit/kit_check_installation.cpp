@@ -15,7 +15,6 @@
 #include <map>
 #include <set>
 
-#include "control/company_record.h"
 #include "control/navigation.h"
 #include "control/program_init.h"
 #include "control/program_table.h"
@@ -27,9 +26,11 @@
 #include "forms/messages.h"
 #include "kit_check_installation_internal.h"
 #include "kit_check_keys.h"
+#include "kit_command_line.h"
 #include "kit_key_files.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 #include "system/region_locks.h"
 #include "system/station_config.h"
 
@@ -401,12 +402,25 @@ bool is_installation_check(const KitArgs& args) {
 }
 
 int kit_check_installation_command(const KitArgs& args, const KitStreams& streams) {
-  const std::string directory = kit_directory(args.at(0));
+  KitCommandLine line(
+      "check", "qxkit check DIR",
+      "checks the whole installation in DIR: every definition, screen, report, message and\n"
+      "help file reads, and every data file and key index passes the key check. Exit 1 on a\n"
+      "fault, one line per fault.");
+  std::vector<std::string> directories;
+  line.words(&directories);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (directories.size() != 1) {
+    std::fprintf(streams.err, "qxkit check: give the installation directory\n");
+    return kKitExitUsage;
+  }
+  const std::string directory = kit_directory(directories[0]);
   if (!looks_like_installation(directory)) {
     std::fprintf(streams.err,
                  "qxkit check: %s is not an installation: it holds no %s, %s or definitions "
                  "file\n",
-                 args[0].c_str(), kConfigurationFile, kApplicationTableName);
+                 directories[0].c_str(), kConfigurationFile, kApplicationTableName);
     return kKitExitUsage;
   }
   kit_prepare_process();
@@ -453,10 +467,11 @@ int kit_check_installation_command(const KitArgs& args, const KitStreams& stream
 
   for (const std::string& fault : check.faults) std::fprintf(streams.out, "%s\n", fault.c_str());
   if (check.faults.empty()) {
-    std::fprintf(streams.out, "%s: %d files sound\n", args[0].c_str(), check.files_checked);
+    std::fprintf(streams.out, "%s: %d files sound\n", directories[0].c_str(),
+                 check.files_checked);
     return kKitExitOk;
   }
-  std::fprintf(streams.out, "%s: %zu fault%s in %d files\n", args[0].c_str(), check.faults.size(),
-               check.faults.size() == 1 ? "" : "s", check.files_checked);
+  std::fprintf(streams.out, "%s: %zu fault%s in %d files\n", directories[0].c_str(),
+               check.faults.size(), check.faults.size() == 1 ? "" : "s", check.files_checked);
   return kKitExitFault;
 }

@@ -6,7 +6,6 @@
 // a line with the count; writes nothing and takes no locks.
 #pragma once
 
-#include "kit_options.h"
 #include "kit_setup.h"
 
 // True when args name one directory and nothing else (qxkit check DIR).

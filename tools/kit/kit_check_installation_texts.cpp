@@ -11,17 +11,17 @@
 #include <span>
 #include <tuple>
 
-#include "control/program_identity.h"
 #include "datafiles/record_header.h"
-#include "datafiles/report_formats_file.h"
 #include "forms/help.h"
 #include "forms/messages.h"
+#include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "kit_check_installation_internal.h"
 #include "kit_key_files.h"
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/heap.h"
+#include "system/process_context.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "datafiles/integrity_check.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "kit_command_line.h"
 #include "system/bytes.h"
 #include "system/file_size.h"
 
@@ -91,15 +92,25 @@ int kit_check_keys(const KitDataFile& file, KitKeyCheck* check, std::string* err
 }
 
 int kit_check_keys_command(const KitArgs& args, const KitStreams& streams) {
+  KitCommandLine line(
+      "check-keys", "qxkit check-keys AUSER-DIR MODULE COMPANY FILE-NUMBER",
+      "the data file named by the module's definitions and its key indexes: the\n"
+      "structure checks of qxkit check, and every live record's keys in each index exactly\n"
+      "once, no key naming a free record or a record whose fields give another key.\n"
+      "Exit 1 on a fault, one line per fault.");
+  std::vector<std::string> words;
+  line.words(&words);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
   KitDataFile file;
   std::string error;
-  if (!kit_data_file_from_args(args, &file, &error)) {
+  if (!kit_data_file_from_args(words, &file, &error)) {
     std::fprintf(streams.err, "qxkit check-keys: %s\n", error.c_str());
     return kKitExitUsage;
   }
   kit_prepare_process();
   KitKeyCheck check;
-  const int exit_code = kit_check_keys(file, &check, &error);
+  exit_code = kit_check_keys(file, &check, &error);
   if (exit_code == kKitExitUsage) {
     std::fprintf(streams.err, "qxkit check-keys: %s\n", error.c_str());
     return exit_code;

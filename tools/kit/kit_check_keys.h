@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "kit_key_files.h"
-#include "kit_options.h"
 #include "kit_setup.h"
 
 struct KitKeyCheck {

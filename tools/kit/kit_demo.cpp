@@ -14,6 +14,7 @@
 #include "demo_pay.h"
 #include "demo_store.h"
 #include "kit_build.h"
+#include "kit_command_line.h"
 #include "kit_key_files.h"
 
 namespace {
@@ -50,15 +51,26 @@ bool build_demo(const std::string& source, const std::string& directory, SourceP
 }
 
 int kit_demo_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
-  if (!parse_kit_options(args, {"source"}, {}, &options, &error) || options.positional.size() != 1) {
-    std::fprintf(streams.err, "qxkit demo: %s\nusage: qxkit demo DIR [--source SRC]\n",
-                 error.empty() ? "give the installation directory" : error.c_str());
+  KitCommandLine line(
+      "demo", "qxkit demo DIR [--source SRC]",
+      "builds the installation into DIR and fills the demo company: payroll defaults,\n"
+      "25 employees with their earnings, deductions and history, ledger and receivables.");
+  std::vector<std::string> directories;
+  std::string source = QX_DATA_DIR;
+  line.words(&directories);
+  line.app()
+      .add_option("--source", source, "the sources to build, by default the kit's data directory")
+      ->type_name("SRC");
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (directories.size() != 1) {
+    std::fprintf(streams.err,
+                 "qxkit demo: give the installation directory\n"
+                 "usage: qxkit demo DIR [--source SRC]\n");
     return kKitExitUsage;
   }
-  const std::string source = options.has("source") ? options.values.at("source") : QX_DATA_DIR;
-  const std::string& directory = options.positional[0];
+  const std::string& directory = directories[0];
+  std::string error;
   SourceProblems problems;
   if (!build_demo(source, directory, &problems, &error)) {
     problems.print(streams.err);

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "kit_options.h"
 #include "kit_setup.h"
 #include "source_document.h"
 

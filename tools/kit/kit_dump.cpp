@@ -7,6 +7,7 @@
 
 #include "datafiles/key_index.h"
 #include "datafiles/record_header.h"
+#include "kit_command_line.h"
 #include "system/bytes.h"
 #include "system/sys_call.h"
 
@@ -220,21 +221,25 @@ int16_t dump_index_file(int16_t handle, uint16_t node_length, bool hex, std::FIL
 }
 
 int kit_dump_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
+  KitCommandLine line(
+      "dump", "qxkit dump FILE [--record-length L | --node-length N] [--index | --data] [--hex]",
+      "shows the header and the records of a record file (runs of free records as one line),\n"
+      "or of a key index the header, the tree level by level and the nodes outside it.");
+  std::vector<std::string> files;
   KitLayoutRequest request;
-  if (!parse_kit_options(args, {"record-length", "node-length"}, {"index", "data", "hex"},
-                         &options, &error) ||
-      !layout_request_from_options(options, &request, &error)) {
-    std::fprintf(streams.err, "qxkit dump: %s\n", error.c_str());
-    return kKitExitUsage;
-  }
-  if (options.positional.size() != 1) {
+  bool hex = false;
+  line.words(&files);
+  add_layout_options(&line, &request);
+  line.app().add_flag("--hex", hex, "the bytes in hexadecimal");
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (files.size() != 1) {
     std::fprintf(streams.err, "qxkit dump: give one file\n");
     return kKitExitUsage;
   }
   kit_prepare_process();
-  const std::string& path = options.positional[0];
+  const std::string& path = files[0];
+  std::string error;
   int16_t handle = -1;
   KitFileLayout layout;
   int16_t result = open_file_for_layout(path, request, &handle, &layout, &error);
@@ -244,7 +249,6 @@ int kit_dump_command(const KitArgs& args, const KitStreams& streams) {
     return kKitExitUsage;
   }
   std::fprintf(streams.out, "%s: ", path.c_str());
-  const bool hex = options.flag("hex");
   result = layout.kind == KitFileKind::Index
                ? dump_index_file(handle, layout.record_length, hex, streams.out)
                : dump_record_file(handle, layout.record_length, hex, streams.out);

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "kit_file_layout.h"
-#include "kit_options.h"
 #include "kit_setup.h"
 
 // qxkit dump FILE [--record-length L | --node-length N] [--index | --data] [--hex]

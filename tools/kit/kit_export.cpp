@@ -7,6 +7,7 @@
 #include "csv.h"
 #include "datafiles/definitions.h"
 #include "datafiles/record_file.h"
+#include "kit_command_line.h"
 #include "kit_field_text.h"
 
 namespace {
@@ -122,13 +123,29 @@ int kit_export(const KitTableRequest& request, std::string* csv, int32_t* record
 }
 
 int kit_export_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
+  KitCommandLine line(
+      "export",
+      "qxkit export AUSER-DIR MODULE COMPANY FILE-NUMBER [--out FILE.csv] [--all-fields]\n"
+      "                    [--control] [--source DIR]",
+      "writes the live records of the data file as CSV: a first row of column names\n"
+      "(\"record\", the record number, then the fields' names from the module's\n"
+      "source DIR/mmmmccFR.toml), one row per record; amounts with at most 4 decimals,\n"
+      "dates YYYY-MM-DD, texts in UTF-8.");
+  std::vector<std::string> words;
   KitTableRequest request;
-  bool usable = parse_kit_options(args, {"out", "source"}, {"all-fields", "control"}, &options,
-                                  &error) &&
-                kit_table_request(options, &request, &error);
-  if (usable && options.positional.size() != 4) {
+  std::string path;
+  line.words(&words);
+  CLI::Option* out_option =
+      line.app().add_option("--out", path, "the CSV file to write, else the output");
+  out_option->type_name("FILE.csv");
+  line.app().add_flag("--all-fields", request.all_fields,
+                      "also the fields without a name, named by their number");
+  add_table_options(&line, &request);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  std::string error;
+  bool usable = kit_table_request(words, &request, &error);
+  if (usable && words.size() != 4) {
     error = "give AUSER-DIR MODULE COMPANY FILE-NUMBER and nothing more";
     usable = false;
   }
@@ -139,17 +156,16 @@ int kit_export_command(const KitArgs& args, const KitStreams& streams) {
   kit_prepare_process();
   std::string csv;
   int32_t records = 0;
-  const int exit_code = kit_export(request, &csv, &records, &error);
+  exit_code = kit_export(request, &csv, &records, &error);
   if (exit_code != kKitExitOk) {
     std::fprintf(streams.err, "qxkit export: %s\n", error.c_str());
     return exit_code;
   }
   const std::string name = kit_file_name(request.file, request.file.file_number);
-  if (!options.has("out")) {
+  if (out_option->count() == 0) {
     std::fwrite(csv.data(), 1, csv.size(), streams.out);
     return kKitExitOk;
   }
-  const std::string& path = options.values.at("out");
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(csv.data(), static_cast<std::streamsize>(csv.size()));
   out.close();

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "kit_named_fields.h"
-#include "kit_options.h"
 #include "kit_setup.h"
 
 // The CSV of the request's file: a row of column names, then one row per

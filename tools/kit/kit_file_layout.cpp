@@ -7,6 +7,7 @@
 #include "datafiles/key_index.h"
 #include "datafiles/record_header.h"
 #include "index_file_writer.h"
+#include "kit_command_line.h"
 #include "kit_setup.h"
 #include "system/bytes.h"
 #include "system/sys_call.h"
@@ -61,26 +62,33 @@ std::string capitals_reason(const std::string& path) {
 
 }  // namespace
 
-bool layout_request_from_options(const KitOptions& options, KitLayoutRequest* request,
-                                 std::string* error) {
-  *request = KitLayoutRequest{};
-  if (options.has("record-length") && options.has("node-length")) {
-    *error = "give --record-length or --node-length, not both";
-    return false;
-  }
-  const std::string name = options.has("node-length") ? "node-length" : "record-length";
-  int64_t length = 0;
-  if (!option_number(options, name, record_header::kSize, 65535, false, 0, &length, error)) {
-    return false;
-  }
-  request->record_length = static_cast<uint16_t>(length);
-  request->index = options.has("node-length") || options.flag("index");
-  request->data = options.flag("data");
-  if (request->index && request->data) {
-    *error = "a file is a data file or an index, not both";
-    return false;
-  }
-  return true;
+void add_layout_options(KitCommandLine* line, KitLayoutRequest* request) {
+  CLI::App& app = line->app();
+  CLI::Option* record_length = line->number(
+      "--record-length", "L", record_header::kSize, 65535,
+      [request](int64_t n) { request->record_length = static_cast<uint16_t>(n); },
+      "the record length, 16 to 65535");
+  CLI::Option* node_length = line->number(
+      "--node-length", "N", record_header::kSize, 65535,
+      [request](int64_t n) {
+        request->record_length = static_cast<uint16_t>(n);
+        request->index = true;
+      },
+      "a key index of nodes of N bytes, 16 to 65535");
+  CLI::Option* index = app.add_flag_callback(
+      "--index", [request] { request->index = true; }, "the file is a key index");
+  CLI::Option* data = app.add_flag_callback(
+      "--data", [request] { request->data = true; }, "the file is a record file");
+  record_length->excludes(node_length);
+  data->excludes(node_length);
+  data->excludes(index);
+  app.footer(
+      "How the file is told: the record length is L or N when given, else the file's size\n"
+      "divided by capacity + 1 (the capacity at offset 8 of either header). The file is a key\n"
+      "index with --node-length or --index, or, unless --data is given, when its header holds\n"
+      "a key length K >= 5, an even maximum M >= 4 with 6 + M (K + 4) <= L, a maximum height\n"
+      "of 1 to 40 and a capacity of at least 1; otherwise a record file. Files are opened with\n"
+      "the name part in capitals, as the system opens them.");
 }
 
 std::string system_file_name(const std::string& path) {

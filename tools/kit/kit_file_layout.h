@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit_options.h"
+class KitCommandLine;
 
 enum class KitFileKind { Records, Index };
 
@@ -42,10 +42,11 @@ struct KitLayoutRequest {
   bool data = false;   // --data
 };
 
-// The options --record-length, --node-length, --index and --data of dump
-// and check. Returns false with the reason in *error when they contradict.
-bool layout_request_from_options(const KitOptions& options, KitLayoutRequest* request,
-                                 std::string* error);
+// Adds the options --record-length L, --node-length N, --index and --data
+// of dump and check to line (the ones that contradict exclude each other),
+// and the footer that tells how the file is told. *request is filled as
+// the options are parsed.
+void add_layout_options(KitCommandLine* line, KitLayoutRequest* request);
 
 // Opens path shared and works out its layout. Returns 0 with *handle open
 // (the caller closes it), or the service code, or kit_status::kBadParameters

@@ -13,6 +13,7 @@
 #include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "kit_command_line.h"
 #include "kit_field_text.h"
 #include "kit_open_file.h"
 
@@ -694,16 +695,29 @@ int kit_import(const KitTableRequest& request, const std::string& csv, bool repl
 }
 
 int kit_import_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
+  KitCommandLine line(
+      "import",
+      "qxkit import AUSER-DIR MODULE COMPANY FILE-NUMBER FILE.csv [--replace] [--control]\n"
+      "                    [--source DIR]",
+      "adds the rows of a CSV as export writes it, keeping every key index. Every row\n"
+      "is checked first; on a fault nothing is written and each fault is listed as\n"
+      "\"row R, column C: what\" (exit 1). Rows with a record number go to that record,\n"
+      "and --replace deletes the file's records first: both hold the files alone.");
+  std::vector<std::string> words;
   KitTableRequest request;
-  bool usable = parse_kit_options(args, {"source"}, {"replace", "control"}, &options, &error) &&
-                kit_table_request(options, &request, &error);
-  if (usable && options.positional.size() != 5) {
+  bool replace = false;
+  line.words(&words);
+  line.app().add_flag("--replace", replace, "deletes the file's records first");
+  add_table_options(&line, &request);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  std::string error;
+  bool usable = kit_table_request(words, &request, &error);
+  if (usable && words.size() != 5) {
     error = "give AUSER-DIR MODULE COMPANY FILE-NUMBER FILE.csv";
     usable = false;
   }
-  if (usable && request.control && options.flag("replace")) {
+  if (usable && request.control && replace) {
     error = "--replace empties a file of its data records; the control record is rewritten "
             "without it";
     usable = false;
@@ -712,7 +726,7 @@ int kit_import_command(const KitArgs& args, const KitStreams& streams) {
     std::fprintf(streams.err, "qxkit import: %s\n", error.c_str());
     return kKitExitUsage;
   }
-  const std::string& path = options.positional[4];
+  const std::string& path = words[4];
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -722,9 +736,9 @@ int kit_import_command(const KitArgs& args, const KitStreams& streams) {
   }
   kit_prepare_process();
   KitImport import;
-  const int exit_code = kit_import(request, text.str(), options.flag("replace"), &import, &error);
+  exit_code = kit_import(request, text.str(), replace, &import, &error);
   const std::string name = kit_file_name(request.file, request.file.file_number);
-  for (const std::string& line : import.faults) std::fprintf(streams.err, "%s\n", line.c_str());
+  for (const std::string& fault : import.faults) std::fprintf(streams.err, "%s\n", fault.c_str());
   if (exit_code == kKitExitFault) {
     std::fprintf(streams.err, "qxkit import: %s unchanged: %s in %s\n", name.c_str(),
                  plural(static_cast<int64_t>(import.faults.size()), "fault", "faults").c_str(),
@@ -738,11 +752,11 @@ int kit_import_command(const KitArgs& args, const KitStreams& streams) {
   if (request.control) {
     std::fprintf(streams.out, "%s: control record written from %s\n", name.c_str(), path.c_str());
   } else {
-    std::string line = name + ": " + plural(import.added, "record", "records") + " added from " + path;
-    if (options.flag("replace")) {
-      line += ", after the " + plural(import.removed, "record", "records") + " it held were deleted";
+    std::string report = name + ": " + plural(import.added, "record", "records") + " added from " + path;
+    if (replace) {
+      report += ", after the " + plural(import.removed, "record", "records") + " it held were deleted";
     }
-    std::fprintf(streams.out, "%s\n", line.c_str());
+    std::fprintf(streams.out, "%s\n", report.c_str());
   }
   return kKitExitOk;
 }

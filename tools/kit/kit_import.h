@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "kit_named_fields.h"
-#include "kit_options.h"
 #include "kit_setup.h"
 
 struct KitImport {

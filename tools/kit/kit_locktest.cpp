@@ -25,6 +25,7 @@
 #include "datafiles/record_wait.h"
 #include "control/startup.h"
 #include "index_file_writer.h"
+#include "kit_command_line.h"
 #include "kit_open_file.h"
 #include "record_file_writer.h"
 #include "system/bytes.h"
@@ -813,36 +814,48 @@ void print_locktest_summary(const LocktestOptions& options, const LocktestResult
 }
 
 int kit_locktest_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
-  int64_t stations = 0, seconds = 0, seed = 0, os_type = 0, records = 0;
-  const bool parsed =
-      parse_kit_options(args, {"stations", "seconds", "seed", "os-type", "records"}, {"kill-one"},
-                        &options, &error) &&
-      option_number(options, "stations", 1, kLocktestMaxStations, true, 0, &stations, &error) &&
-      option_number(options, "seconds", 1, 3600, true, 0, &seconds, &error) &&
-      option_number(options, "seed", 0, 0xFFFFFFFFll, false,
-                    static_cast<int64_t>(std::chrono::system_clock::now().time_since_epoch().count() & 0xFFFFFFFF),
-                    &seed, &error) &&
-      option_number(options, "os-type", 0, 32767, false, 5, &os_type, &error) &&
-      option_number(options, "records", 4, 1000, false, 48, &records, &error);
-  if (!parsed) {
-    std::fprintf(streams.err, "qxkit locktest: %s\n", error.c_str());
-    return kKitExitUsage;
-  }
-  if (options.positional.size() != 1) {
+  KitCommandLine line(
+      "locktest",
+      "qxkit locktest DIR --stations N --seconds S [--kill-one] [--seed X]\n"
+      "                      [--os-type T] [--records R]",
+      "N stations add, read, re-key and delete records of one data file with two key\n"
+      "indexes in DIR at the same time for S seconds, each with its own journal; then\n"
+      "every index, every key and the header counts are verified. Exit 1 on a fault.");
+  std::vector<std::string> directories;
+  int64_t stations = 0, seconds = 0, os_type = 5, records = 48;
+  int64_t seed = static_cast<int64_t>(
+      std::chrono::system_clock::now().time_since_epoch().count() & 0xFFFFFFFF);
+  bool kill_one = false;
+  line.words(&directories);
+  line.number("--stations", "N", 1, kLocktestMaxStations, &stations,
+              "the stations, 1 to " + std::to_string(kLocktestMaxStations))
+      ->required();
+  line.number("--seconds", "S", 1, 3600, &seconds, "how long each station works")->required();
+  line.app().add_flag("--kill-one", kill_one,
+                      "kills the last station with SIGKILL half way while it\n"
+                      "holds record 0 of the data file and of both indexes");
+  line.number("--seed", "X", 0, 0xFFFFFFFFll, &seed,
+              "the seed of the stations' choices, by default from the clock");
+  line.number("--os-type", "T", 0, 32767, &os_type,
+              "the OsType: 5 (the default) the library's locks,\n"
+              "6, 7, 9 or 23 the own lock routine");
+  line.number("--records", "R", 4, 1000, &records,
+              "the most records one station keeps, 4 to 1000, by default 48");
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (directories.size() != 1) {
     std::fprintf(streams.err, "qxkit locktest: give one directory\n");
     return kKitExitUsage;
   }
-  if (options.flag("kill-one") && stations < 2) {
+  if (kill_one && stations < 2) {
     std::fprintf(streams.err, "qxkit locktest: --kill-one needs at least 2 stations\n");
     return kKitExitUsage;
   }
   LocktestOptions run;
-  run.directory = options.positional[0];
+  run.directory = directories[0];
   run.stations = static_cast<int>(stations);
   run.seconds = static_cast<int>(seconds);
-  run.kill_one = options.flag("kill-one");
+  run.kill_one = kill_one;
   run.seed = static_cast<uint32_t>(seed);
   run.os_type = static_cast<int16_t>(os_type);
   run.records_per_station = static_cast<int>(records);

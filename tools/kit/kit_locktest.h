@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "kit_options.h"
 #include "kit_setup.h"
 
 constexpr int kLocktestMaxStations = 32;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "datafiles/record_file.h"
+#include "kit_command_line.h"
 #include "kit_open_file.h"
 
 namespace {
@@ -40,19 +41,24 @@ std::string key_text(const KeyTableEntry& key) {
 
 }  // namespace
 
-bool kit_table_request(const KitOptions& options, KitTableRequest* request, std::string* error) {
-  if (options.positional.size() < 4) {
+void add_table_options(KitCommandLine* line, KitTableRequest* request) {
+  request->source_directory = QX_DATA_DIR;
+  line->app()
+      .add_option("--source", request->source_directory,
+                  "the directory of the module's source mmmmccFR.toml,\n"
+                  "by default the kit's data directory")
+      ->type_name("DIR");
+  line->app().add_flag("--control", request->control, "the control record instead of the records");
+}
+
+bool kit_table_request(const std::vector<std::string>& words, KitTableRequest* request,
+                       std::string* error) {
+  if (words.size() < 4) {
     *error = "give AUSER-DIR MODULE COMPANY FILE-NUMBER";
     return false;
   }
-  const std::vector<std::string> named(options.positional.begin(),
-                                       options.positional.begin() + 4);
-  if (!kit_data_file_from_args(named, &request->file, error)) return false;
-  const auto source = options.values.find("source");
-  request->source_directory = source != options.values.end() ? source->second : QX_DATA_DIR;
-  request->control = options.flag("control");
-  request->all_fields = options.flag("all-fields");
-  return true;
+  const std::vector<std::string> named(words.begin(), words.begin() + 4);
+  return kit_data_file_from_args(named, &request->file, error);
 }
 
 std::string kit_table_source_path(const KitTableRequest& request) {

@@ -16,7 +16,8 @@
 
 #include "definitions_source.h"
 #include "kit_key_files.h"
-#include "kit_options.h"
+
+class KitCommandLine;
 
 constexpr char kRecordColumn[] = "record";
 
@@ -27,9 +28,15 @@ struct KitTableRequest {
   bool all_fields = false;       // fields without a name too, named by their number
 };
 
-// Reads AUSER-DIR MODULE COMPANY FILE-NUMBER from the first four positional
-// arguments and --source DIR (default: the kit's own data directory).
-bool kit_table_request(const KitOptions& options, KitTableRequest* request, std::string* error);
+// Sets request->source_directory to the kit's own data directory and adds
+// --source DIR and --control to line, read into *request as they are
+// parsed.
+void add_table_options(KitCommandLine* line, KitTableRequest* request);
+
+// Reads AUSER-DIR MODULE COMPANY FILE-NUMBER from the first four words into
+// request->file. Returns true, or false with the reason in *error.
+bool kit_table_request(const std::vector<std::string>& words, KitTableRequest* request,
+                       std::string* error);
 
 // Loads the source "<source_directory>/<module><company>FR.toml" into
 // *dictionary and finds the request's data file in it (*file points into

@@ -1,8 +1,10 @@
 #include "kit_newfile.h"
 
 #include <string>
+#include <vector>
 
 #include "index_file_writer.h"
+#include "kit_command_line.h"
 #include "kit_file_layout.h"
 #include "record_file_writer.h"
 
@@ -10,9 +12,13 @@ namespace {
 
 constexpr int64_t kMaxCapacity = 0x7FFFFFFF;
 
-// One positional argument, the file; returns false after telling why not.
-bool one_file(const char* command, const KitOptions& options, const KitStreams& streams) {
-  if (options.positional.size() == 1) return true;
+constexpr char kCapitals[] =
+    "Files are created with the name part in capitals, as the system opens them.";
+
+// One word, the file; returns false after telling why not.
+bool one_file(const char* command, const std::vector<std::string>& files,
+              const KitStreams& streams) {
+  if (files.size() == 1) return true;
   std::fprintf(streams.err, "qxkit %s: give one file\n", command);
   return false;
 }
@@ -31,17 +37,23 @@ int report_written(const char* command, const std::string& path, int16_t result,
 }  // namespace
 
 int kit_newfile_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
+  KitCommandLine line(
+      "newfile", "qxkit newfile FILE --record-length L --capacity C [--replace]",
+      "writes an empty record file: record 0 with the header (next free 1, none in use,\n"
+      "capacity C, highest in use 0), records 1 to C free. L is 16 to 65535.");
+  std::vector<std::string> files;
   int64_t length = 0;
   int64_t capacity = 0;
-  if (!parse_kit_options(args, {"record-length", "capacity"}, {"replace"}, &options, &error) ||
-      !option_number(options, "record-length", 1, 65535, true, 0, &length, &error) ||
-      !option_number(options, "capacity", 0, kMaxCapacity, true, 0, &capacity, &error)) {
-    std::fprintf(streams.err, "qxkit newfile: %s\n", error.c_str());
-    return kKitExitUsage;
-  }
-  if (!one_file("newfile", options, streams)) return kKitExitUsage;
+  bool replace = false;
+  line.words(&files);
+  line.number("--record-length", "L", 1, 65535, &length, "the record length")->required();
+  line.number("--capacity", "C", 0, kMaxCapacity, &capacity, "the records after record 0")
+      ->required();
+  line.app().add_flag("--replace", replace, "writes over a file that exists");
+  line.app().footer(kCapitals);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (!one_file("newfile", files, streams)) return kKitExitUsage;
   RecordFileShape shape;
   shape.record_length = static_cast<uint16_t>(length);
   shape.capacity = static_cast<int32_t>(capacity);
@@ -51,28 +63,35 @@ int kit_newfile_command(const KitArgs& args, const KitStreams& streams) {
     return kKitExitUsage;
   }
   kit_prepare_process();
-  const std::string& path = options.positional[0];
+  const std::string& path = files[0];
   const std::string what = "empty record file, record length " + std::to_string(length) +
                            ", capacity " + std::to_string(capacity);
-  return report_written("newfile", path, write_record_file(path, shape, options.flag("replace")),
+  return report_written("newfile", path, write_record_file(path, shape, replace),
                         what.c_str(), streams);
 }
 
 int kit_newindex_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
+  KitCommandLine line(
+      "newindex",
+      "qxkit newindex FILE --key-length K --max-keys M --node-length N --max-height H\n"
+      "                      --capacity C [--replace]",
+      "writes an empty key index of C nodes. K counts the 4-byte record number\n"
+      "(K >= 5), M is even and >= 4, N >= 6 + M (K + 4), H is 1 to 40, C >= 1.");
+  std::vector<std::string> files;
   int64_t k = 0, m = 0, n = 0, h = 0, c = 0;
-  if (!parse_kit_options(args, {"key-length", "max-keys", "node-length", "max-height", "capacity"},
-                         {"replace"}, &options, &error) ||
-      !option_number(options, "key-length", 1, 32767, true, 0, &k, &error) ||
-      !option_number(options, "max-keys", 1, 32767, true, 0, &m, &error) ||
-      !option_number(options, "node-length", 1, 65535, true, 0, &n, &error) ||
-      !option_number(options, "max-height", 1, 32767, true, 0, &h, &error) ||
-      !option_number(options, "capacity", 1, kMaxCapacity, true, 0, &c, &error)) {
-    std::fprintf(streams.err, "qxkit newindex: %s\n", error.c_str());
-    return kKitExitUsage;
-  }
-  if (!one_file("newindex", options, streams)) return kKitExitUsage;
+  bool replace = false;
+  line.words(&files);
+  line.number("--key-length", "K", 1, 32767, &k, "the key length with the record number")
+      ->required();
+  line.number("--max-keys", "M", 1, 32767, &m, "the most keys a node holds")->required();
+  line.number("--node-length", "N", 1, 65535, &n, "the length of a node")->required();
+  line.number("--max-height", "H", 1, 32767, &h, "the most levels of the tree")->required();
+  line.number("--capacity", "C", 1, kMaxCapacity, &c, "the nodes after the header")->required();
+  line.app().add_flag("--replace", replace, "writes over a file that exists");
+  line.app().footer(kCapitals);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (!one_file("newindex", files, streams)) return kKitExitUsage;
   IndexFileShape shape;
   shape.key_length = static_cast<int16_t>(k);
   shape.max_keys = static_cast<int16_t>(m);
@@ -85,11 +104,11 @@ int kit_newindex_command(const KitArgs& args, const KitStreams& streams) {
     return kKitExitUsage;
   }
   kit_prepare_process();
-  const std::string& path = options.positional[0];
+  const std::string& path = files[0];
   const std::string what = "empty key index, key length " + std::to_string(k) +
                            ", maximum keys " + std::to_string(m) + ", node length " +
                            std::to_string(n) + ", maximum height " + std::to_string(h) +
                            ", capacity " + std::to_string(c);
-  return report_written("newindex", path, write_index_file(path, shape, options.flag("replace")),
+  return report_written("newindex", path, write_index_file(path, shape, replace),
                         what.c_str(), streams);
 }

@@ -1,7 +1,6 @@
 // qxkit newfile and newindex: empty record files and key indexes.
 #pragma once
 
-#include "kit_options.h"
 #include "kit_setup.h"
 
 // qxkit newfile FILE --record-length L --capacity C [--replace]

@@ -15,7 +15,6 @@
 
 #include "datafiles/record_header.h"
 #include "kit_key_files.h"
-#include "kit_options.h"
 #include "kit_setup.h"
 
 // The header the records of the data file at handle give: records in use

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit_check_keys.h"
+#include "kit_command_line.h"
 #include "kit_key_files.h"
 #include "kit_rebuild.h"
 
@@ -25,9 +26,18 @@ void print_findings(const std::string& name, const char* when, const KitKeyCheck
 }  // namespace
 
 int kit_repair_command(const KitArgs& args, const KitStreams& streams) {
+  KitCommandLine line(
+      "repair", "qxkit repair AUSER-DIR MODULE COMPANY FILE-NUMBER",
+      "after a station died: the key check, the rebuild, and the key check again.\n"
+      "Exit 0 when the files are sound afterwards, 1 when a fault is left. Run it while\n"
+      "no station uses the files.");
+  std::vector<std::string> words;
+  line.words(&words);
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
   KitDataFile file;
   std::string error;
-  if (!kit_data_file_from_args(args, &file, &error)) {
+  if (!kit_data_file_from_args(words, &file, &error)) {
     std::fprintf(streams.err, "qxkit repair: %s\n", error.c_str());
     return kKitExitUsage;
   }
@@ -43,7 +53,7 @@ int kit_repair_command(const KitArgs& args, const KitStreams& streams) {
 
   std::vector<std::string> lines;
   const int rebuilt = kit_rebuild(file, &lines, &error);
-  for (const std::string& line : lines) std::fprintf(streams.out, "%s\n", line.c_str());
+  for (const std::string& text : lines) std::fprintf(streams.out, "%s\n", text.c_str());
   if (rebuilt != kKitExitOk) {
     std::fprintf(streams.err, "qxkit repair: %s\n", error.c_str());
     return kKitExitUsage;

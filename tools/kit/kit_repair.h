@@ -5,7 +5,6 @@
 // does, and checks them again. Run it while no station uses the files.
 #pragma once
 
-#include "kit_options.h"
 #include "kit_setup.h"
 
 // qxkit repair AUSER-DIR MODULE COMPANY FILE-NUMBER

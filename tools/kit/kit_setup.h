@@ -1,10 +1,15 @@
-// What every qxkit command shares: its exit codes, its own status code for
-// parameters that make no file, and the state the process is put in before
-// a command touches a file.
+// What every qxkit command shares: its arguments and streams, its exit
+// codes, its own status code for parameters that make no file, and the
+// state the process is put in before a command touches a file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+// A command's arguments: the words after the command's name.
+using KitArgs = std::vector<std::string>;
 
 // Exit codes of the qxkit commands.
 constexpr int kKitExitOk = 0;

@@ -24,6 +24,7 @@
 #include "demo_records.h"
 #include "demo_store.h"
 #include "kit_build.h"
+#include "kit_command_line.h"
 #include "kit_key_files.h"
 
 namespace {
@@ -213,23 +214,33 @@ bool build_synthetic(const std::string& source, const std::string& directory, in
 }
 
 int kit_synth_command(const KitArgs& args, const KitStreams& streams) {
-  KitOptions options;
-  std::string error;
+  KitCommandLine line(
+      "synth", "qxkit synth DIR --employees N [--seed S] [--source SRC]",
+      "the installation with N made-up employees (10 earnings and 10 deduction records\n"
+      "each, history entries), the same bytes for the same seed; for benchmarks.");
+  std::vector<std::string> directories;
   int64_t employees = 0;
-  int64_t seed = 0;
-  if (!parse_kit_options(args, {"employees", "seed", "source"}, {}, &options, &error) ||
-      options.positional.size() != 1 ||
-      !option_number(options, "employees", 1, kMostEmployees, true, 0, &employees, &error) ||
-      !option_number(options, "seed", 0, INT64_MAX, false, 1, &seed, &error)) {
+  int64_t seed = 1;
+  std::string source = QX_DATA_DIR;
+  line.words(&directories);
+  line.number("--employees", "N", 1, kMostEmployees, &employees, "the employees to make up")
+      ->required();
+  line.number("--seed", "S", 0, INT64_MAX, &seed, "the seed of the made-up data, by default 1");
+  line.app()
+      .add_option("--source", source, "the sources to build, by default the kit's data directory")
+      ->type_name("SRC");
+  int exit_code = kKitExitOk;
+  if (!line.parse(args, streams, &exit_code)) return exit_code;
+  if (directories.size() != 1) {
     std::fprintf(streams.err,
-                 "qxkit synth: %s\nusage: qxkit synth DIR --employees N [--seed S] [--source SRC]\n",
-                 error.empty() ? "give the installation directory" : error.c_str());
+                 "qxkit synth: give the installation directory\n"
+                 "usage: qxkit synth DIR --employees N [--seed S] [--source SRC]\n");
     return kKitExitUsage;
   }
-  const std::string source = options.has("source") ? options.values.at("source") : QX_DATA_DIR;
+  std::string error;
   const auto started = std::chrono::steady_clock::now();
   SourceProblems problems;
-  if (!build_synthetic(source, options.positional[0], employees, static_cast<uint64_t>(seed),
+  if (!build_synthetic(source, directories[0], employees, static_cast<uint64_t>(seed),
                        &problems, &error)) {
     problems.print(streams.err);
     if (!error.empty()) std::fprintf(streams.err, "qxkit synth: %s\n", error.c_str());
@@ -239,6 +250,6 @@ int kit_synth_command(const KitArgs& args, const KitStreams& streams) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(streams.out, "%" PRId64 " employees built in %s in %.1f s\n", employees,
-               installation_path(options.positional[0]).c_str(), seconds);
+               installation_path(directories[0]).c_str(), seconds);
   return kKitExitOk;
 }

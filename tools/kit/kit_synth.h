@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "kit_options.h"
 #include "kit_setup.h"
 #include "source_document.h"
 

@@ -2,21 +2,24 @@
 // programs would have written, and dumps, checks and exercises record files
 // and key indexes. Exit codes: 0 success, 1 a fault was found, 2 a usage
 // error or a file that could not be read or written.
+//
+// The command line is read with CLI11: the first word names the command,
+// which reads the rest itself and has its own help (qxkit COMMAND --help);
+// the top level lists the commands (qxkit --help).
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit_build.h"
 #include "kit_check.h"
-#include "kit_check_installation.h"
-#include "kit_demo.h"
 #include "kit_check_keys.h"
+#include "kit_command_line.h"
+#include "kit_demo.h"
 #include "kit_dump.h"
 #include "kit_export.h"
 #include "kit_import.h"
 #include "kit_locktest.h"
 #include "kit_newfile.h"
-#include "kit_options.h"
 #include "kit_rebuild.h"
 #include "kit_repair.h"
 #include "kit_setup.h"
@@ -24,127 +27,125 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: qxkit COMMAND ...\n"
-    "\n"
-    "  qxkit build SRC DEST\n"
-    "      compiles the readable sources of an installation (the .toml files of SRC,\n"
-    "      see data/README.md) into the installation directory DEST. On a problem every\n"
-    "      problem is listed with its source file, line and key, and DEST is unchanged.\n"
-    "\n"
-    "  qxkit demo DIR [--source SRC]\n"
-    "      builds the installation into DIR and fills the demo company: payroll defaults,\n"
-    "      25 employees with their earnings, deductions and history, ledger and receivables.\n"
-    "\n"
-    "  qxkit synth DIR --employees N [--seed S] [--source SRC]\n"
-    "      the installation with N made-up employees (10 earnings and 10 deduction records\n"
-    "      each, history entries), the same bytes for the same seed; for benchmarks.\n"
-    "\n"
-    "  qxkit check DIR\n"
-    "      checks a whole installation: every definition, screen, report, message and help\n"
-    "      file reads, and every data file and key index passes the key check. Exit 1 on a\n"
-    "      fault, one line per fault.\n"
-    "\n"
-    "  qxkit newfile FILE --record-length L --capacity C [--replace]\n"
-    "      writes an empty record file: record 0 with the header (next free 1, none in use,\n"
-    "      capacity C, highest in use 0), records 1 to C free. L is 16 to 65535.\n"
-    "\n"
-    "  qxkit newindex FILE --key-length K --max-keys M --node-length N --max-height H\n"
-    "                      --capacity C [--replace]\n"
-    "      writes an empty key index of C nodes. K counts the 4-byte record number\n"
-    "      (K >= 5), M is even and >= 4, N >= 6 + M (K + 4), H is 1 to 40, C >= 1.\n"
-    "\n"
-    "  qxkit dump FILE [--record-length L | --node-length N] [--index | --data] [--hex]\n"
-    "      shows the header and the records (runs of free records as one line), or for\n"
-    "      a key index the header, the tree level by level and the nodes outside it.\n"
-    "\n"
-    "  qxkit check FILE... [--record-length L | --node-length N] [--index | --data]\n"
-    "      checks each file: a record file's counts against its records, a key index's\n"
-    "      order, node fill, leaf depth, node counts and free nodes. Exit 1 on a fault.\n"
-    "\n"
-    "  qxkit check AUSER-DIR MODULE COMPANY FILE-NUMBER   (or: qxkit check-keys ...)\n"
-    "      the data file named by the module's definitions and its key indexes: the\n"
-    "      structure checks above, and every live record's keys in each index exactly\n"
-    "      once, no key naming a free record or a record whose fields give another key.\n"
-    "\n"
-    "  qxkit rebuild AUSER-DIR MODULE COMPANY FILE-NUMBER\n"
-    "      counts the data file's header afresh from its records, empties every key\n"
-    "      index of the data file and inserts the keys of its live records afresh; the\n"
-    "      damage mark is cleared.\n"
-    "\n"
-    "  qxkit repair AUSER-DIR MODULE COMPANY FILE-NUMBER\n"
-    "      after a station died: the key check, the rebuild, and the key check again.\n"
-    "      Exit 0 when the files are sound afterwards, 1 when a fault is left.\n"
-    "\n"
-    "  qxkit export AUSER-DIR MODULE COMPANY FILE-NUMBER [--out FILE.csv] [--all-fields]\n"
-    "               [--control] [--source DIR]\n"
-    "      writes the live records of the data file as CSV: a first row of column names\n"
-    "      (\"record\", the record number, then the fields' names from the module's\n"
-    "      source DIR/mmmmccFR.toml, by default the kit's data directory), one row per\n"
-    "      record; amounts with at most 4 decimals, dates YYYY-MM-DD, texts in UTF-8.\n"
-    "      --control writes the control record, --all-fields also fields without a name.\n"
-    "\n"
-    "  qxkit import AUSER-DIR MODULE COMPANY FILE-NUMBER FILE.csv [--replace] [--control]\n"
-    "               [--source DIR]\n"
-    "      adds the rows of a CSV as export writes it, keeping every key index. Every row\n"
-    "      is checked first; on a fault nothing is written and each fault is listed as\n"
-    "      \"row R, column C: what\" (exit 1). Rows with a record number go to that record,\n"
-    "      and --replace deletes the file's records first: both hold the files alone.\n"
-    "\n"
-    "  qxkit locktest DIR --stations N --seconds S [--kill-one] [--seed X]\n"
-    "                     [--os-type T] [--records R]\n"
-    "      N stations (1 to 32) add, read, re-key and delete records of one data file\n"
-    "      with two key indexes in DIR at the same time for S seconds, each with its own\n"
-    "      journal; then every index, every key and the header counts are verified.\n"
-    "      --kill-one kills the last station with SIGKILL half way while it holds\n"
-    "      record 0 of the data file and of both indexes. Exit 1 on a fault.\n"
-    "\n"
-    "How dump and check tell the file: the record length is L or N when given, else the\n"
-    "file's size divided by capacity + 1 (the capacity at offset 8 of either header). The\n"
-    "file is a key index with --node-length or --index, or, unless --data is given, when\n"
-    "its header holds a key length K >= 5, an even maximum M >= 4 with 6 + M (K + 4) <= L,\n"
-    "a maximum height of 1 to 40 and a capacity of at least 1; otherwise a record file.\n"
-    "Files are opened and created with the name part in capitals, as the system does.\n";
+constexpr char kUsage[] =
+    "qxkit COMMAND ...\n"
+    "       qxkit COMMAND --help   (the command's arguments and options)";
+
+constexpr char kDescription[] =
+    "the suite's file tool: writes the files of an installation, fills a demo company, and\n"
+    "dumps, checks, rebuilds and exercises record files and key indexes.";
+
+constexpr char kFooter[] =
+    "Exit codes: 0 success, 1 a fault was found, 2 a usage error or a file that could not\n"
+    "be read or written.";
 
 using Command = int (*)(const KitArgs&, const KitStreams&);
 
 struct CommandEntry {
   const char* name;
   Command run;
+  const char* summary;  // its line in qxkit --help
 };
 
 constexpr CommandEntry kCommands[] = {
-    {"newfile", kit_newfile_command}, {"newindex", kit_newindex_command},
-    {"dump", kit_dump_command},       {"check", kit_check_command},
-    {"locktest", kit_locktest_command}, {"rebuild", kit_rebuild_command},
-    {"check-keys", kit_check_keys_command}, {"build", kit_build_command},
-    {"demo", kit_demo_command},       {"synth", kit_synth_command},
-    {"export", kit_export_command},   {"import", kit_import_command},
-    {"repair", kit_repair_command},
+    {"build", kit_build_command, "compiles the readable sources of an installation into it"},
+    {"demo", kit_demo_command, "builds the installation and fills the demo company"},
+    {"synth", kit_synth_command, "the installation with N made-up employees, for benchmarks"},
+    {"check", kit_check_command,
+     "checks files, a data file with its key indexes, or a whole installation"},
+    {"check-keys", kit_check_keys_command,
+     "checks a data file and its key indexes against each other"},
+    {"newfile", kit_newfile_command, "writes an empty record file"},
+    {"newindex", kit_newindex_command, "writes an empty key index"},
+    {"dump", kit_dump_command, "shows the header and records of a record file or key index"},
+    {"rebuild", kit_rebuild_command, "counts a data file's header and its key indexes afresh"},
+    {"repair", kit_repair_command,
+     "after a station died: the key check, the rebuild and the key check again"},
+    {"export", kit_export_command, "writes the live records of a data file as CSV"},
+    {"import", kit_import_command, "adds the rows of a CSV to a data file, keeping every index"},
+    {"locktest", kit_locktest_command,
+     "stations working on one data file at once, then every key verified"},
 };
+
+constexpr char kHelpCommand[] = "help";
+
+// The top level's help: the commands, a line each. (App::help would give
+// the help of the command named on the command line.)
+std::string command_list(const CLI::App& app) {
+  return app.get_formatter()->make_help(&app, "qxkit", CLI::AppFormatMode::Normal);
+}
+
+const CommandEntry* find_command(const std::string& name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
+  const KitStreams streams{stdout, stderr};
+  // The words after a command's name are the command's to read as they
+  // are: its options, its "--" and its --help.
+  if (argc >= 2) {
+    const CommandEntry* entry = find_command(argv[1]);
+    if (entry != nullptr) return entry->run(KitArgs(argv + 2, argv + argc), streams);
+  }
+
+  // Anything else is the top level's: the command list, help COMMAND,
+  // --help COMMAND, or a word that names no command.
+  CLI::App app(kDescription, "qxkit");
+  kit_help_layout(&app, kUsage);
+  app.get_formatter()->column_width(14);
+  app.footer(kFooter);
+  app.require_subcommand(0, 1);
+  app.allow_extras();
+  for (const CommandEntry& entry : kCommands) {
+    CLI::App* command = app.add_subcommand(entry.name, entry.summary);
+    command->prefix_command();
+    command->set_help_flag();
+    command->group("commands");
+  }
+  CLI::App* help = app.add_subcommand(kHelpCommand, "lists the commands; help COMMAND tells one");
+  help->prefix_command();
+  help->set_help_flag();
+  help->group("commands");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    const CommandEntry* entry = chosen.empty() ? nullptr : find_command(chosen[0]->get_name());
+    if (entry != nullptr) return entry->run({"--help"}, streams);
+    std::fputs(command_list(app).c_str(), stdout);
+    return kKitExitOk;
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "qxkit: %s\n", error.what());
     return kKitExitUsage;
   }
-  const std::string command = argv[1];
-  if (command == "help" || command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+
+  const std::vector<std::string> unknown = app.remaining();
+  const std::vector<CLI::App*> chosen = app.get_subcommands();
+  if (!unknown.empty() || chosen.empty()) {
+    if (!unknown.empty()) {
+      const std::string& word = unknown.front();
+      std::fprintf(stderr, "qxkit: unknown %s \"%s\"\n\n", word[0] == '-' ? "option" : "command",
+                   word.c_str());
+    }
+    std::fputs(command_list(app).c_str(), stderr);
+    return kKitExitUsage;
+  }
+  const KitArgs args = chosen[0]->remaining();
+  if (chosen[0] != help) return find_command(chosen[0]->get_name())->run(args, streams);
+  if (args.empty()) {
+    std::fputs(command_list(app).c_str(), stdout);
     return kKitExitOk;
   }
-  const KitArgs args(argv + 2, argv + argc);
-  // "check DIR" with a single directory checks a whole installation; the
-  // other forms of check name files or a data file of a module.
-  if (command == "check" && is_installation_check(args)) {
-    return kit_check_installation_command(args, KitStreams{stdout, stderr});
+  const CommandEntry* entry = find_command(args[0]);
+  if (entry == nullptr || args.size() > 1) {
+    std::fprintf(stderr, "qxkit help: give one command, not \"%s\"\n", args.back().c_str());
+    return kKitExitUsage;
   }
-  for (const CommandEntry& entry : kCommands) {
-    if (command == entry.name) return entry.run(args, KitStreams{stdout, stderr});
-  }
-  std::fprintf(stderr, "qxkit: unknown command \"%s\"\n\n", command.c_str());
-  std::fputs(kUsage, stderr);
-  return kKitExitUsage;
+  return entry->run({"--help"}, streams);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datafiles/report_formats_file.h"
+#include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "record_image.h"
 #include "system/bytes.h"

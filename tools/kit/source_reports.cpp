@@ -35,7 +35,7 @@
 #include <cctype>
 #include <set>
 
-#include "datafiles/report_formats_file.h"
+#include "forms/report_formats_file.h"
 #include "report_formats_writer.h"
 #include "source_compilers.h"
 #include "source_file_fields.h"

@@ -45,13 +45,13 @@
 #include <map>
 #include <set>
 
-#include "forms/numbers.h"
 #include "forms/screen_formats.h"
 #include "screen_formats_writer.h"
 #include "source_compilers.h"
 #include "source_file_fields.h"
 #include "source_picture.h"
 #include "system/bytes.h"
+#include "system/numbers.h"
 
 namespace {
 

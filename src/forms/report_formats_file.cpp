@@ -1,12 +1,11 @@
 // The report formats file: loading a report's layout, its title, the
 // operator's choice of a report, and the decimals of its fields.
-#include "datafiles/report_formats_file.h"
+#include "forms/report_formats_file.h"
 
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "control/program_identity.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_header.h"
 #include "forms/field_entry.h"
@@ -18,6 +17,7 @@
 #include "system/format.h"
 #include "system/heap.h"
 #include "system/process.h"
+#include "system/process_context.h"
 #include "system/screen.h"
 #include "system/sys_call.h"
 
@@ -33,13 +33,6 @@ constexpr uint32_t kTableExtra = 2 * kScreenEntrySize;
 // always allocated its cells.
 constexpr uint32_t kSpareUnits = 2;
 constexpr uint32_t kSpareBindings = 2;
-constexpr uint8_t kHighestReportNumber = 255;
-// The list of choose_report and its answer.
-constexpr int16_t kListScreen = 2;
-constexpr int16_t kAnswerScreen = 3;
-constexpr uint16_t kNumberField = 1;
-constexpr uint16_t kTitleField = 2;
-constexpr uint16_t kAnswerField = 1;
 // The question of apply_report_decimals.
 constexpr int16_t kPromptRow = 22;
 constexpr int16_t kSharedAnswerColumn = 44;
@@ -179,112 +172,6 @@ int16_t read_bindings(int16_t handle, int32_t first, int32_t highest, const uint
   }
   std::memset(bindings + used * kReportBindingSize, 0xFF, kReportBindingSize);
   return 0;
-}
-
-// The value of a 'V' field of the current screen table written into
-// storage in the field's type ('T' as decimal text).
-void put_number(int16_t screen, uint16_t field_number, char* storage, int32_t number) {
-  int16_t message = 0;
-  const ScreenEntry* field = find_variable_field('S', screen, field_number, &message);
-  const char type = field != nullptr ? static_cast<char>(field->bytes[screen_entry::kValueType]) : 'T';
-  std::memset(storage, 0, kFieldTextSize);
-  switch (type) {
-    case 'D':
-    case 'F':
-    case 'J': {
-      const double value = number;
-      std::memcpy(storage, &value, sizeof value);
-      break;
-    }
-    case 'I': {
-      const auto value = static_cast<int16_t>(number);
-      std::memcpy(storage, &value, sizeof value);
-      break;
-    }
-    case 'L':
-      std::memcpy(storage, &number, sizeof number);
-      break;
-    case 'Y':
-      storage[0] = static_cast<char>(number);
-      break;
-    default:
-      format_to_buffer(std::span<char>(storage, kFieldTextSize), "%ld", number);
-      break;
-  }
-}
-
-// What the operator typed into the answer field: a report number, or the
-// request for the next page.
-int32_t answered_number(bool* next_page) {
-  const char* answer = g_report_formats.answer;
-  int16_t message = 0;
-  const ScreenEntry* field = find_variable_field('S', kAnswerScreen, kAnswerField, &message);
-  const char type = field != nullptr ? static_cast<char>(field->bytes[screen_entry::kValueType]) : 'T';
-  *next_page = false;
-  switch (type) {
-    case 'D':
-    case 'F':
-    case 'J': {
-      double value = 0.0;
-      std::memcpy(&value, answer, sizeof value);
-      return value > -1e9 && value < 1e9 ? static_cast<int32_t>(value) : 0;
-    }
-    case 'I': {
-      int16_t value = 0;
-      std::memcpy(&value, answer, sizeof value);
-      return value;
-    }
-    case 'L': {
-      int32_t value = 0;
-      std::memcpy(&value, answer, sizeof value);
-      return value;
-    }
-    case 'Y':
-      return static_cast<uint8_t>(answer[0]);
-    default:
-      *next_page = answer[0] == 'R';
-      return decimal_value(answer);
-  }
-}
-
-// A page of the list: the reports from the one after the cursor, one per
-// line of screen 2's repeat group, until a report number has no report.
-void show_report_page(int16_t* cursor, bool first_page) {
-  ReportFormatsState& state = g_report_formats;
-  const ProgramIdentity& identity = program_identity();
-  int16_t lines = 0;
-  repeat_count(kListScreen, &lines);
-  // A list without a repeat group has the one line of its fields.
-  if (lines < 1) lines = 1;
-  if (!first_page) {
-    for (int16_t line = 1; line <= lines; ++line) blank_fields(kListScreen, line);
-  }
-  ++*cursor;
-  for (int16_t line = 1; line <= lines; ++line) {
-    char title[report_record::kTitleSize + 1];
-    if (*cursor > kHighestReportNumber ||
-        report_title(identity.module_code, identity.company_code, *cursor, title) != 0) {
-      *cursor = 0;
-      return;
-    }
-    put_number(kListScreen, kNumberField, state.listed_number, *cursor);
-    std::memset(state.listed_title, 0, sizeof state.listed_title);
-    std::memcpy(state.listed_title, title, sizeof title);
-    show_fields(kListScreen, line);
-    if (*cursor < state.lowest_shown) state.lowest_shown = *cursor;
-    if (*cursor > state.highest_shown) state.highest_shown = *cursor;
-    if (line < lines) ++*cursor;
-  }
-}
-
-// True when screen 3 field 1 takes typed input: without it the question
-// could never be answered.
-bool answer_field_enterable() {
-  int16_t message = 0;
-  const ScreenEntry* field = find_variable_field('S', kAnswerScreen, kAnswerField, &message);
-  if (field == nullptr) return false;
-  const uint8_t mode = field->bytes[screen_entry::kEntryMode];
-  return mode == kEntryInput || mode == kEntryVariable || mode == kEntryMandatory;
 }
 
 // The question when the company has no report formats file of its own:
@@ -491,75 +378,6 @@ int16_t report_title(const char* module_code, const char* company_code, int16_t 
     std::memcpy(destination.data(), record + report_record::kTitle, n);
     destination[n] = 0;
   }
-  return 0;
-}
-
-int16_t choose_report(int16_t* page_cursor) {
-  ReportFormatsState& state = g_report_formats;
-  FormatControlBlock& block = format_state().report;
-  const ProgramIdentity& identity = program_identity();
-  state.report_number = 0;
-
-  // The lookups of the list share one open file. One already open (a
-  // report read from the file) is used and left open.
-  const bool opened_here = block.file_handle == -1;
-  if (opened_here) {
-    int16_t handle = -1;
-    char name[kNameSize];
-    if (open_report_formats_file(identity.module_code, identity.company_code, kOpenShared, &handle,
-                                 name) != status::kOk) {
-      handle = -1;
-    }
-    block.file_handle = handle;
-  }
-  auto close_file = [&] {
-    if (opened_here && block.file_handle != -1) {
-      sys_close(block.file_handle);
-      block.file_handle = -1;
-    }
-  };
-
-  bind_variable('S', kListScreen, kNumberField, state.listed_number);
-  bind_variable('S', kListScreen, kTitleField, state.listed_title);
-  if (bind_variable('S', kAnswerScreen, kAnswerField, state.answer) != 0 ||
-      !answer_field_enterable()) {
-    // Without an answer field the operator could never answer: as if he
-    // had backed out.
-    close_file();
-    return kEditBack;
-  }
-
-  if (*page_cursor == -1) {
-    state.lowest_shown = 1;
-    state.highest_shown = 0;
-    *page_cursor = 0;
-    show_report_page(page_cursor, true);
-  }
-
-  for (;;) {
-    put_number(kAnswerScreen, kAnswerField, state.answer, state.lowest_shown);
-    show_fields(kAnswerScreen, 0);
-    int16_t position = kPositionFirst;
-    const int16_t result = enter_fields(kAnswerScreen, 0, &position);
-    if (result == kEditBack) {
-      close_file();
-      return kEditBack;
-    }
-    if (result != 0) continue;  // the store failed and was shown
-    bool next_page = false;
-    const int32_t number = answered_number(&next_page);
-    if (next_page) {
-      show_report_page(page_cursor, false);
-      continue;
-    }
-    if (number < state.lowest_shown || number > state.highest_shown) {
-      report_message(kSiteReportChoice, kMessageBadAnswer, "");
-      continue;
-    }
-    state.report_number = static_cast<uint8_t>(number);
-    break;
-  }
-  close_file();
   return 0;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "forms/numbers.h"
+#include "system/numbers.h"
 
 namespace {
 

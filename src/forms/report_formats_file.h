@@ -10,16 +10,15 @@
 // format table (forms/screen_formats.h) for the report lines; when the
 // table does not fit into the heap the file stays open and the report is
 // read from it record by record, its variables kept in the report variable
-// bindings instead. report_title and choose_report list a program's
-// reports; apply_report_decimals rewrites the decimals of report fields.
+// bindings instead. report_title lists a program's reports (the chooser of
+// forms/report_chooser.h asks for one); apply_report_decimals rewrites the
+// decimals of report fields.
 //
-// Calls made upwards from this data layer, as the suite has always made
-// them: the loader fills the report format table and its control block,
-// which the forms layer keeps with the screen table (forms/screen_formats.h);
-// failures are shown through report_message; choose_report asks on the
-// program's screens (screen fields, bind_variable and enter_fields of the
-// forms layer), and apply_report_decimals asks its question with the line
-// editor and shows help.
+// The file lives with the forms because its layouts are screen table
+// entries: the loader fills the report format table and its control block,
+// which this layer keeps with the screen table (forms/screen_formats.h).
+// Failures are shown through report_message; apply_report_decimals asks its
+// question with the line editor and shows help.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +27,8 @@
 #include "forms/screen_formats.h"
 
 constexpr uint16_t kReportRecordLength = 36;
+// Report numbers run from 1 to this.
+constexpr uint8_t kHighestReportNumber = 255;
 // The sort key: program, report, section, row, kind.
 constexpr int16_t kReportKeyLength = 5;
 
@@ -124,14 +125,6 @@ int16_t load_report_formats();
 // is no such report, or the error.
 int16_t report_title(const char* module_code, const char* company_code, int16_t report_number,
                      std::span<char> destination);
-
-// Lets the operator choose one of the current program's reports: screen 2
-// lists them (a repeat group of lines, fields 1 number and 2 title), screen
-// 3 field 1 takes the number typed; R shows the next page. *page_cursor is
-// -1 on the first call and keeps the list's place for the next. Returns 0
-// with the report number set, or 45 when the operator backed out (report
-// number 0).
-int16_t choose_report(int16_t* page_cursor);
 
 // Sets byte 20 of every report field with a decimals class c (1 to 5) to
 // byte c - 1 of decimals, in the company's report formats file or, when it

@@ -1,6 +1,6 @@
 // Decimal rounding on the text of a value, and numbers written into a fixed
 // width with a trailing sign column.
-#include "forms/numbers.h"
+#include "system/numbers.h"
 
 #include <cmath>
 #include <cstring>

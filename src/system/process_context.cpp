@@ -1,8 +1,11 @@
-#include "control/company_record.h"
+#include "system/process_context.h"
 
 namespace {
+ProgramIdentity g_program_identity;
 CompanyRecordArea g_company_record;
-}
+}  // namespace
+
+ProgramIdentity& program_identity() { return g_program_identity; }
 
 CompanyRecordArea& company_record_area() { return g_company_record; }
 

@@ -5,9 +5,9 @@
 // fixed width with a trailing sign column; typed text is read back with a
 // leading or a trailing minus sign.
 //
-// These conversions depend on the formatting engine only, so the layers
-// below the forms (the definitions loader rounds with round_value) may call
-// them.
+// These conversions depend on the formatting engine only, so they sit in
+// the lowest layer, where the definitions loader (which rounds with
+// round_value) and the forms alike may call them.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,129 @@
+// The records a report reads, kept as they were read (report_snapshot.h).
+#include "payroll/report_snapshot.h"
+
+#include <cstring>
+
+#include "datafiles/record_file.h"
+
+namespace {
+
+// Room of each kind: the codes of a payroll are a few dozen short records,
+// an employee's chains some twenty.
+constexpr int kKeptRecords = 64;
+constexpr size_t kKeptBytes = 16384;
+constexpr int16_t kNotAsked = -1;
+
+struct KeptRecord {
+  int16_t handle = -1;
+  int32_t number = 0;
+  uint32_t offset = 0;        // of the record's bytes in the pool
+  uint16_t length = 0;        // 0: not read yet
+  int16_t in_use = kNotAsked; // record_in_use's answer
+};
+
+struct KeptPool {
+  KeptRecord records[kKeptRecords];
+  int count = 0;
+  size_t used = 0;
+  uint8_t bytes[kKeptBytes];
+};
+
+struct SnapshotState {
+  KeptPool report;
+  KeptPool employee;
+};
+
+SnapshotState g_snapshot;
+
+KeptPool& pool_for(KeptFor kept_for) {
+  return kept_for == KeptFor::kReport ? g_snapshot.report : g_snapshot.employee;
+}
+
+void forget(KeptPool& pool) {
+  pool.count = 0;
+  pool.used = 0;
+}
+
+KeptRecord* find_kept(KeptPool& pool, int32_t number, int16_t handle) {
+  for (int i = 0; i < pool.count; ++i) {
+    KeptRecord& kept = pool.records[i];
+    if (kept.number == number && kept.handle == handle) return &kept;
+  }
+  return nullptr;
+}
+
+// A new entry, or nullptr when the pool is full.
+KeptRecord* add_kept(KeptPool& pool, int32_t number, int16_t handle) {
+  if (pool.count == kKeptRecords) return nullptr;
+  KeptRecord& kept = pool.records[pool.count++];
+  kept = KeptRecord{};
+  kept.handle = handle;
+  kept.number = number;
+  return &kept;
+}
+
+// The record buffer of a file whose reads may be kept: a data file opened
+// without old values. nullptr for any other.
+uint8_t* keepable_buffer(int16_t handle, uint16_t* length) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr || entry->reference_flag != 1 || entry->file_kind != kDataFileKind) {
+    return nullptr;
+  }
+  FieldEntry* list = field_list(*entry);
+  if (list == nullptr || is_end_entry(list[0])) return nullptr;
+  *length = entry->record_length;
+  // Both record types begin where the list's first field lies, as the
+  // record_io transfers take them.
+  return field_bytes(list[0]);
+}
+
+}  // namespace
+
+void snapshot_start() {
+  forget(g_snapshot.report);
+  forget(g_snapshot.employee);
+}
+
+void snapshot_next_employee() { forget(g_snapshot.employee); }
+
+int16_t snapshot_read(int32_t number, int16_t handle, KeptFor kept_for) {
+  uint16_t length = 0;
+  uint8_t* buffer = keepable_buffer(handle, &length);
+  KeptPool& pool = pool_for(kept_for);
+  KeptRecord* kept = buffer == nullptr ? nullptr : find_kept(pool, number, handle);
+  if (kept != nullptr && kept->length == length) {
+    std::memcpy(buffer, pool.bytes + kept->offset, length);
+    return 0;
+  }
+  const int16_t result = record_io(kDataRecordType, &number, handle, kModeGet);
+  if (result != 0 || buffer == nullptr || length == 0) return result;
+  if (kept == nullptr) kept = add_kept(pool, number, handle);
+  if (kept != nullptr && pool.used + length <= kKeptBytes) {
+    std::memcpy(pool.bytes + pool.used, buffer, length);
+    kept->offset = static_cast<uint32_t>(pool.used);
+    kept->length = length;
+    pool.used += length;
+  }
+  return 0;
+}
+
+int16_t snapshot_in_use(int32_t number, int16_t handle, KeptFor kept_for) {
+  uint16_t length = 0;
+  if (keepable_buffer(handle, &length) == nullptr) return record_in_use(number, handle);
+  KeptPool& pool = pool_for(kept_for);
+  KeptRecord* kept = find_kept(pool, number, handle);
+  if (kept != nullptr) {
+    if (kept->in_use != kNotAsked) return kept->in_use;
+    // A record read already answers from the bytes it was read with.
+    if (kept->length == length) {
+      return is_deleted_marker(pool.bytes + kept->offset, length) ? 0
+                                                                  : record_status::kRecordInUse;
+    }
+  }
+  const int16_t result = record_in_use(number, handle);
+  // A failed read is not an answer to keep.
+  if (result != 0 && result != record_status::kRecordInUse) return result;
+  if (kept == nullptr) kept = add_kept(pool, number, handle);
+  if (kept != nullptr) kept->in_use = result;
+  return result;
+}

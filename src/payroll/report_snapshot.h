@@ -1,0 +1,36 @@
+// The records a report reads, each read from its file once: a report is
+// one snapshot of the payroll files. Every employee's records name the same
+// few earnings and deduction codes, and the passes over an employee's
+// chains read the same records again; without this a report of many
+// employees reads each code record many times over, and each chain once
+// per pass.
+//
+// A record is read through record_io's get the first time the report asks
+// for it, so a record another station holds locked is still waited for;
+// after that its bytes are copied from memory into the file's record
+// buffer. Code records are kept for the whole report, an employee's chained
+// records until the report goes on to the next employee. Only files opened
+// without old values are kept: for them a get does nothing but fill the
+// record buffer, so the copy leaves the buffer exactly as the read would.
+// Records beyond the room kept here are read from the file each time.
+#pragma once
+
+#include <cstdint>
+
+enum class KeptFor : uint8_t {
+  kReport,    // code records: until the next report starts
+  kEmployee,  // an employee's chained records: until the next employee
+};
+
+// Forgets every record kept: a report starts.
+void snapshot_start();
+// Forgets the records kept for an employee: the report goes on to the next.
+void snapshot_next_employee();
+
+// Data record number of the file at handle into its record buffer: copied
+// from what the report read before, or read with record_io mode 'G' (and
+// kept when it was read). Returns record_io's result.
+int16_t snapshot_read(int32_t number, int16_t handle, KeptFor kept_for);
+
+// record_in_use for a data record, the answer kept as the record is.
+int16_t snapshot_in_use(int32_t number, int16_t handle, KeptFor kept_for);

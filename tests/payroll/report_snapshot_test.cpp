@@ -1,0 +1,181 @@
+// The report's snapshot of the files: a record kept is copied from memory
+// (no system call, whatever the file holds by then) until the snapshot lets
+// it go; files with old values are always read; the first read of a record
+// still waits for another station's lock; more records than there is room
+// for are read from the file each time. Another station is another handle
+// on the file, or a child process.
+#include "payroll/report_snapshot.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "datafile_fixture.h"
+#include "datafiles/record_file.h"
+#include "system/os_call_count.h"
+#include "system/sys_call.h"
+
+namespace {
+
+constexpr uint16_t kRecordLength = 32;
+constexpr uint16_t kTextField = 1;
+
+DataFileSpec code_file(uint8_t reference_flag, int32_t capacity = 10) {
+  DataFileSpec spec;
+  spec.file_number = 5;
+  spec.record_length = kRecordLength;
+  spec.capacity = capacity;
+  spec.reference_flag = reference_flag;
+  spec.fields = {FieldSpec{kTextField, kDataRecordType, 'T', 10, 'X'}};
+  return spec;
+}
+
+class ReportSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override { snapshot_start(); }
+
+  int16_t open(uint8_t reference_flag, int32_t capacity = 10) {
+    const int16_t handle = files_.create_data_file(code_file(reference_flag, capacity));
+    other_ = files_.open_again("QXPR", "01", 5);
+    return handle;
+  }
+
+  // What another station writes into the record: text, as the record's
+  // first bytes.
+  void write_on_disk(int32_t record, const std::string& text) {
+    std::string bytes = text;
+    bytes.resize(kRecordLength, ' ');
+    ASSERT_EQ(sys_write(bytes.data(), record, kRecordLength, other_), 0);
+  }
+
+  std::string text_read(int16_t handle) { return files_.field_text(handle, kTextField); }
+
+  DatafileFixture files_;
+  int16_t other_ = -1;
+};
+
+TEST_F(ReportSnapshotTest, AKeptRecordIsCopiedUntilTheSnapshotLetsItGo) {
+  struct Case {
+    const char* name;
+    KeptFor kept_for;
+    std::function<void()> next;
+    bool read_again;
+  };
+  const Case cases[] = {
+      {"a code record lives through the next employee", KeptFor::kReport, snapshot_next_employee,
+       false},
+      {"a code record goes with the report", KeptFor::kReport, snapshot_start, true},
+      {"a chained record goes with its employee", KeptFor::kEmployee, snapshot_next_employee,
+       true},
+      {"a chained record goes with the report too", KeptFor::kEmployee, snapshot_start, true},
+  };
+  const int16_t handle = open(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    snapshot_start();
+    write_on_disk(3, "FIRST");
+    ASSERT_EQ(snapshot_read(3, handle, c.kept_for), 0);
+    EXPECT_EQ(text_read(handle), "FIRST     ");
+
+    // The file changes; the report goes on with what it read, and the
+    // copy costs no system call.
+    write_on_disk(3, "SECOND");
+    files_.set_field(handle, kTextField, "SCRIBBLED");
+    const uint64_t calls = os_call_count().calls;
+    ASSERT_EQ(snapshot_read(3, handle, c.kept_for), 0);
+    EXPECT_EQ(os_call_count().calls, calls);
+    EXPECT_EQ(text_read(handle), "FIRST     ");
+
+    c.next();
+    ASSERT_EQ(snapshot_read(3, handle, c.kept_for), 0);
+    EXPECT_EQ(text_read(handle), c.read_again ? "SECOND    " : "FIRST     ");
+  }
+}
+
+TEST_F(ReportSnapshotTest, AFileWithOldValuesIsReadEveryTime) {
+  const int16_t handle = open(0);
+  write_on_disk(2, "FIRST");
+  ASSERT_EQ(snapshot_read(2, handle, KeptFor::kReport), 0);
+  write_on_disk(2, "SECOND");
+  ASSERT_EQ(snapshot_read(2, handle, KeptFor::kReport), 0);
+  EXPECT_EQ(text_read(handle), "SECOND    ");
+}
+
+TEST_F(ReportSnapshotTest, InUseAnswersAreKeptWithTheRecords) {
+  const int16_t handle = open(1);
+  // A free record stays free for the report, though another station fills
+  // it meanwhile.
+  EXPECT_EQ(snapshot_in_use(4, handle, KeptFor::kReport), 0);
+  write_on_disk(4, "NEW");
+  EXPECT_EQ(snapshot_in_use(4, handle, KeptFor::kReport), 0);
+  // A record read answers from the bytes it was read with, without a call.
+  write_on_disk(5, "HELD");
+  ASSERT_EQ(snapshot_read(5, handle, KeptFor::kReport), 0);
+  const uint64_t calls = os_call_count().calls;
+  EXPECT_EQ(snapshot_in_use(5, handle, KeptFor::kReport), record_status::kRecordInUse);
+  EXPECT_EQ(os_call_count().calls, calls);
+  snapshot_start();
+  EXPECT_EQ(snapshot_in_use(4, handle, KeptFor::kReport), record_status::kRecordInUse);
+}
+
+TEST_F(ReportSnapshotTest, RecordsBeyondTheRoomAreReadFromTheFile) {
+  constexpr int32_t kRecords = 200;
+  const int16_t handle = open(1, kRecords);
+  for (int32_t r = 1; r <= kRecords; ++r) write_on_disk(r, "R" + std::to_string(r));
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int32_t r = 1; r <= kRecords; ++r) {
+      ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
+      std::string expected = "R" + std::to_string(r);
+      expected.resize(10, ' ');
+      ASSERT_EQ(text_read(handle), expected) << "pass " << pass;
+    }
+  }
+}
+
+TEST_F(ReportSnapshotTest, TheFirstReadWaitsForAnotherStationsLock) {
+  const int16_t handle = open(1);
+  write_on_disk(6, "BEFORE");
+  const std::string path = files_.path_of("QXPR", "01", 5);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // The other station holds the record a while and changes it before
+    // it lets it go.
+    close(ready[0]);
+    std::string name = path;
+    int16_t own = -1;
+    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
+    if (sys_lock(6, kRecordLength, own) != 0) _exit(2);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    usleep(300 * 1000);
+    std::string bytes = "AFTER";
+    bytes.resize(kRecordLength, ' ');
+    if (sys_write(bytes.data(), 6, kRecordLength, own) != 0) _exit(4);
+    sys_unlock(6, kRecordLength, own);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(snapshot_read(6, handle, KeptFor::kReport), 0);
+  EXPECT_EQ(text_read(handle), "AFTER     ");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // Kept, the record no longer waits for a lock taken after the read.
+  ASSERT_EQ(sys_lock(6, kRecordLength, other_), 0);
+  ASSERT_EQ(snapshot_read(6, handle, KeptFor::kReport), 0);
+  EXPECT_EQ(text_read(handle), "AFTER     ");
+  sys_unlock(6, kRecordLength, other_);
+}
+
+}  // namespace
