@@ -3,10 +3,12 @@
 // check finds the office sound.
 //
 // A short storm by default. QX_KEY_STORM_SECONDS sets the seconds per
-// program and QX_KEY_STORM_SEED the seed, for a long run in the sanitizer
-// build:
+// program and QX_KEY_STORM_SEED the seed, for a long run in a build
+// configured with -DQX_SANITIZE=ON (./qx test --sanitize makes one in
+// build-sanitize), one program per process so that they run side by side:
 //
-//   QX_KEY_STORM_SECONDS=1800 build-keys-san/tests/e2e_key_storm_test
+//   QX_KEY_STORM_SECONDS=1800 build-sanitize/tests/e2e_key_storm_test \
+//       --gtest_filter='*/TaxReturns'
 //
 // Each program's figures are printed and kept as test properties.
 #include <gtest/gtest.h>

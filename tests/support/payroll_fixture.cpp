@@ -145,7 +145,9 @@ Dictionary installation_dictionary(const std::string& module) {
 }
 
 uint16_t payroll_field(int file, const std::string& name) {
-  const DictionaryField* field = payroll_dictionary().field_named(file, name);
+  // The dictionary must outlive the field found in it.
+  const Dictionary dictionary = payroll_dictionary();
+  const DictionaryField* field = dictionary.field_named(file, name);
   if (field == nullptr) {
     ADD_FAILURE() << "payroll file " << file << " has no field " << name;
     return 0;
