@@ -26,7 +26,7 @@
 //
 // Environment: QX_BENCH_PROGRAM_SIZES (comma-separated employee counts,
 // default 10000,100000), QX_BENCH_PROGRAM_RUNS (runs of each report, the
-// best is kept; default 2), QX_BENCH_DIR (where the installations go;
+// best is kept, SQLite's query twice after each; default 3), QX_BENCH_DIR (where the installations go;
 // default a fresh directory in /tmp, removed at the end).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -937,6 +937,11 @@ bool check_figures(const Installation& installation, Report report, const Figure
   return false;
 }
 
+// SQLite's query runs this many times after each run of ours: the machine
+// is shared, and the best of several runs, taken in turn with ours, is the
+// steadier reference.
+constexpr int kQueriesPerRun = 2;
+
 void measure(Installation* installation, Report report, int runs) {
   Measured& m = installation->measured[report];
   const ReportWalk walk = walk_of(report);
@@ -951,11 +956,11 @@ void measure(Installation* installation, Report report, int runs) {
       m.calls = static_cast<double>(run.calls) / static_cast<double>(installation->employees);
       m.polls = static_cast<double>(run.polls) / static_cast<double>(installation->employees);
     }
-  }
-  for (int i = 0; i < runs; ++i) {
-    double seconds = 0;
-    m.figures = run_query(installation->db, report, &seconds);
-    if (i == 0 || seconds < m.sqlite) m.sqlite = seconds;
+    for (int k = 0; k < kQueriesPerRun; ++k) {
+      double seconds = 0;
+      m.figures = run_query(installation->db, report, &seconds);
+      if ((i == 0 && k == 0) || seconds < m.sqlite) m.sqlite = seconds;
+    }
   }
   std::string why;
   m.agree = check_figures(*installation, report, m.figures, &why);
@@ -1023,7 +1028,7 @@ int main(int argc, char** argv) {
     remove_directory = true;
   }
   char* previous_directory = getcwd(nullptr, 0);
-  const int runs = static_cast<int>(std::max<int64_t>(1, environment_number("QX_BENCH_PROGRAM_RUNS", 2)));
+  const int runs = static_cast<int>(std::max<int64_t>(1, environment_number("QX_BENCH_PROGRAM_RUNS", 3)));
 
   std::vector<Installation> installations;
   for (const int64_t size : bench_sizes()) {
