@@ -7,21 +7,25 @@
 // configured with -DQX_SANITIZE=ON (./qx test --sanitize makes one in
 // build-sanitize), one program per process so that they run side by side:
 //
-//   QX_KEY_STORM_SECONDS=1800 build-sanitize/tests/e2e_key_storm_test \
-//       --gtest_filter='*/TaxReturns'
+//   QX_KEY_STORM_SECONDS=1800 build-sanitize/tests/e2e_key_storm_test --gtest_filter='*/TaxReturns'
 //
 // Each program's figures are printed and kept as test properties.
+#include "key_storm.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "demo_office.h"
-#include "key_storm.h"
 
 namespace {
 
 constexpr int kDefaultSeconds = 4;
+// The station of each program, each kind of the demo's terminals once at
+// least: xterm (terminal numbers 0 to 23), PC colour screen (28 to 31),
+// VT100 (24 to 27).
+constexpr int kTerminals[4] = {20, 28, 24, 21};
 
 long setting(const char* name, long fallback) {
   const char* value = std::getenv(name);
@@ -38,7 +42,7 @@ TEST_P(KeyStormTest, TheProgramSurvivesAndTheOfficeStaysSound) {
   settings.program = program;
   settings.seconds = static_cast<int>(setting("QX_KEY_STORM_SECONDS", kDefaultSeconds));
   settings.seed = static_cast<uint64_t>(setting("QX_KEY_STORM_SEED", 1000 + program));
-  settings.terminal = 21 + program;
+  settings.terminal = kTerminals[program];
 
   const KeyStormFigures figures = run_key_storm(office, settings);
   const std::string line = summary(kStormPrograms[program], figures, settings.seconds);

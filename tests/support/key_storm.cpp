@@ -14,8 +14,8 @@
 #include <set>
 #include <sstream>
 
-#include "pty_driver.h"
 #include "forms/menus.h"
+#include "pty_driver.h"
 #include "station_fixture.h"
 #include "system/station_config.h"
 
@@ -35,7 +35,7 @@ constexpr int kPromptRow = 22;
 constexpr const char* kNavigationPrompt = "Abort exit, Quit, Product menu, Module menu:";
 constexpr int kStartLimitMs = 30000;
 // The key decoder takes a lone Esc as the Esc key only when nothing follows
-// it for 50 ms.
+// it for 50 ms: the pause after one.
 constexpr int kLoneEscPauseMs = 80;
 // A screen that no recovery key changes is a program that no longer listens.
 constexpr int kDeafKeys = 40;
@@ -62,13 +62,38 @@ struct Key {
 
 Key named(const char* bytes, const char* name) { return Key{bytes, name}; }
 
+// The keys of the station's key table, as its record in UTCONFIG.DAT says
+// the terminal sends them: slot k is key table entry k.
+enum Slot { kUp = 0, kDown, kLeft, kRight, kF1, kF8 = kF1 + 7, kDelete = 13, kBackspace, kEsc };
+
+class StationKeys {
+ public:
+  void read(const DemoOffice& office) {
+    for (int k = 0; k < kStationKeyCount; ++k) {
+      sequences_[k] =
+          office.station_text(station::kKeySequences + k * kStationTextWidth, kStationTextWidth);
+    }
+  }
+  Key key(int slot) const {
+    static const char* const kNames[kStationKeyCount] = {
+        "Up", "Down", "Left", "Right", "F1", "F2",     "F3",        "F4",
+        "F5", "F6",   "F7",   "F8",    "F9", "Delete", "Backspace", "Esc"};
+    // The key decoder takes a lone Esc as the Esc key only when nothing
+    // follows it for a moment.
+    return Key{sequences_[slot], kNames[slot], 1, slot == kEsc};
+  }
+
+ private:
+  std::string sequences_[kStationKeyCount];
+};
+
 class KeyStream {
  public:
   explicit KeyStream(uint64_t seed) : rng_(seed) {}
 
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
 
-  Key next() {
+  Key next(const StationKeys& keys) {
     const int r = pick(0, 999);
     if (r < 240) return character(static_cast<char>(pick(32, 126)));
     if (r < 330) return character(static_cast<char>('0' + pick(0, 9)));
@@ -78,18 +103,11 @@ class KeyStream {
     if (r < 450) return answer(kMenuLetters[pick(0, kMenuLetterCount - 1)]);
     if (r < 520) return named(xterm_keys::kEnter, "Enter");
     if (r < 555) return enter_run();
-    if (r < 665) {
-      const int a = pick(0, 3);
-      return Key{kArrows[a], kArrowNames[a]};
-    }
-    if (r < 765) {
-      const int f = pick(0, 8);
-      return Key{xterm_keys::kSlots[4 + f], "F" + std::to_string(f + 1)};
-    }
-    if (r < 825) return pick(0, 1) == 0 ? named(xterm_keys::kBackspace, "Backspace")
-                                        : named(xterm_keys::kDelete, "Delete");
+    if (r < 665) return keys.key(kUp + pick(0, 3));
+    if (r < 765) return keys.key(kF1 + pick(0, 8));
+    if (r < 825) return keys.key(pick(0, 1) == 0 ? kBackspace : kDelete);
     if (r < 865) {
-      Key esc = named(xterm_keys::kEsc, "Esc");
+      Key esc = keys.key(kEsc);
       // Now and then an Esc runs into the next key, as a typist's would.
       esc.lone = pick(0, 3) != 0;
       return esc;
@@ -101,10 +119,6 @@ class KeyStream {
   }
 
  private:
-  static constexpr const char* kArrows[4] = {xterm_keys::kUp, xterm_keys::kDown, xterm_keys::kLeft,
-                                             xterm_keys::kRight};
-  static constexpr const char* kArrowNames[4] = {"Up", "Down", "Left", "Right"};
-
   // The first letters of the programs' menu items and of the output
   // destinations.
   static constexpr const char* kMenuLetters = "QACDVPTRWBSEFM1";
@@ -113,7 +127,9 @@ class KeyStream {
   static Key character(char c) { return Key{std::string(1, c), std::string("'") + c + "'"}; }
 
   // A letter and Enter: an answer to a menu or a question.
-  static Key answer(char c) { return Key{std::string(1, c) + "\r", std::string("\"") + c + "\"+Enter", 2}; }
+  static Key answer(char c) {
+    return Key{std::string(1, c) + "\r", std::string("\"") + c + "\"+Enter", 2};
+  }
 
   // A run of Enter: mostly a few, now and then a long one.
   Key enter_run() {
@@ -181,9 +197,12 @@ std::string describe_process(pid_t pid) {
   std::ostringstream out;
   std::error_code error;
   const std::string exe =
-      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename().string();
-  out << "process " << pid << " (" << exe << ") state " << b.state << " in " << (b.wchan.empty() ? "?" : b.wchan)
-      << ", " << (b.ticks - a.ticks) << " CPU ticks in the last second";
+      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error)
+          .filename()
+          .string();
+  out << "process " << pid << " (" << exe << ") state " << b.state << " in "
+      << (b.wchan.empty() ? "?" : b.wchan) << ", " << (b.ticks - a.ticks)
+      << " CPU ticks in the last second";
   return out.str();
 }
 
@@ -270,10 +289,12 @@ class Storm {
     std::vector<std::string> env;
     for (int n = 0; n <= 7; ++n) {
       if (n == 1) continue;  // the office's own printer file
-      env.push_back("QXPRINTER" + std::to_string(n) + "=" + office_.file("printer" + std::to_string(n) + ".txt"));
+      env.push_back("QXPRINTER" + std::to_string(n) + "=" +
+                    office_.file("printer" + std::to_string(n) + ".txt"));
     }
     env.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:log_path=" + log_dir_ + "asan");
-    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=" + log_dir_ + "ubsan");
+    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=" + log_dir_ +
+                  "ubsan");
     return env;
   }
 
@@ -292,6 +313,8 @@ class Storm {
       return false;
     }
     fill_ = office_.station_byte(station::kFillChar);
+    station_keys_.read(office_);
+    figures_.station = office_.station_text(station::kDescription, kStationTextWidth);
     first_entry_ = true;
     const Reached reached = recover(Goal::ProgramMenu);
     if (reached == Reached::Menu) {
@@ -318,14 +341,15 @@ class Storm {
     }
     if (reached == Reached::Menu) {
       read_output_for(*driver_, kLoneEscPauseMs);
-      send(Key{xterm_keys::kEsc, "Esc", 1, true}, true);
+      send(station_keys_.key(kEsc), true);
     }
     const int status = driver_->wait_exit(kStartLimitMs);
     look_for_reports();
     if (status != 0) {
       fail(status < 0 ? StormFailure::Kind::Hang : StormFailure::Kind::Crash,
-           "leaving the station: " +
-               (status < 0 ? "still running, " + describe_process(driver_->pid()) : exit_text(status)));
+           "leaving the station: " + (status < 0
+                                          ? "still running, " + describe_process(driver_->pid())
+                                          : exit_text(status)));
       return false;
     }
     if (!last) ++figures_.restarts;
@@ -376,7 +400,7 @@ class Storm {
           keys_.pick(0, 1) == 0) {
         send(menu_choice(prompt), false);
       } else {
-        send(keys_.next(), false);
+        send(keys_.next(station_keys_), false);
       }
       note_place();
       if (typist) {
@@ -396,8 +420,9 @@ class Storm {
     for (size_t i = from; i != std::string::npos && i < colon; i = prompt.find(',', i + 1)) {
       if (i + 1 < colon) letters.push_back(prompt[i + 1]);
     }
-    if (letters.empty()) return keys_.next();
-    const char c = letters[static_cast<size_t>(keys_.pick(0, static_cast<int>(letters.size()) - 1))];
+    if (letters.empty()) return keys_.next(station_keys_);
+    const char c =
+        letters[static_cast<size_t>(keys_.pick(0, static_cast<int>(letters.size()) - 1))];
     return Key{std::string(1, c) + "\r", std::string("\"") + c + "\"+Enter", 2};
   }
 
@@ -436,7 +461,8 @@ class Storm {
       std::ifstream in(path);
       std::stringstream text;
       text << in.rdbuf();
-      fail(StormFailure::Kind::Crash, "sanitizer report " + path + ":\n" + text.str().substr(0, 6000));
+      fail(StormFailure::Kind::Crash,
+           "sanitizer report " + path + ":\n" + text.str().substr(0, 6000));
     }
   }
 
@@ -486,10 +512,10 @@ class Storm {
   }
 
   // The key that backs out of what the screen shows, towards the goal.
-  Key recovery_key(Goal goal, const std::string& screen, const std::string& prompt, bool payroll_menu,
-                   bool program_menu) {
+  Key recovery_key(Goal goal, const std::string& screen, const std::string& prompt,
+                   bool payroll_menu, bool program_menu) {
     if (contains(screen, kNavigationPrompt)) return Key{"A", "'A'"};  // abort the exit
-    if (contains(screen, kCalculatorTitle)) return Key{xterm_keys::kEsc, "Esc", 1, true};
+    if (contains(screen, kCalculatorTitle)) return station_keys_.key(kEsc);
     if (payroll_menu && goal == Goal::ProgramMenu) {
       if (!first_entry_) ++figures_.menu_returns;
       first_entry_ = false;
@@ -499,7 +525,7 @@ class Storm {
     if (program_menu) return Key{"Q\r", "\"Q\"+Enter", 2};
     if (starts_with(prompt, kProgramMenu) && screen_.cursor_row() == kPromptRow) {
       // F8 takes the answer typed so far back to the empty one it began with.
-      return named(xterm_keys::kF8, "F8");
+      return station_keys_.key(kF8);
     }
     if (contains(prompt, "(Y/N)")) return Key{"N\r", "\"N\"+Enter", 2};
     if (contains(prompt, "RTN") || contains(screen, "Touch any key")) {
@@ -511,12 +537,10 @@ class Storm {
   // Up backs out of a field, Esc out of a window, Enter goes on past a
   // message or a screen of a report.
   Key cycle_key() {
-    static const Key kCycle[] = {named(xterm_keys::kUp, "Up"), named(xterm_keys::kUp, "Up"),
-                                 Key{xterm_keys::kEsc, "Esc", 1, true},
-                                 named(xterm_keys::kUp, "Up"), named(xterm_keys::kUp, "Up"),
-                                 Key{xterm_keys::kEsc, "Esc", 1, true},
-                                 named(xterm_keys::kEnter, "Enter")};
-    return kCycle[cycle_step_++ % (sizeof kCycle / sizeof kCycle[0])];
+    static const int kCycle[] = {kUp, kUp, kEsc, kUp, kUp, kEsc, -1};
+    constexpr int kSteps = sizeof kCycle / sizeof kCycle[0];
+    const int slot = kCycle[cycle_step_++ % kSteps];
+    return slot < 0 ? named(xterm_keys::kEnter, "Enter") : station_keys_.key(slot);
   }
 
   // Brings the station to the program's menu, or to the payroll menu.
@@ -539,7 +563,8 @@ class Storm {
         unchanged = 0;
         last_screen = screen;
       }
-      const bool payroll_menu = contains(prompt, kPayrollMenu) && screen_.cursor_row() == kPromptRow;
+      const bool payroll_menu =
+          contains(prompt, kPayrollMenu) && screen_.cursor_row() == kPromptRow;
       const bool program_menu = starts_with(prompt, kProgramMenu) && at_menu_answer(prompt);
       if (goal == Goal::PayrollMenu && payroll_menu) return Reached::Menu;
       if (goal == Goal::ProgramMenu && program_menu && contains(screen_.row(0), header_code_)) {
@@ -574,6 +599,7 @@ class Storm {
   KeyStormSettings settings_;
   StormProgram program_;
   KeyStream keys_;
+  StationKeys station_keys_;
   std::string log_dir_;
   std::string header_code_;
   std::unique_ptr<PtyDriver> driver_;
@@ -612,11 +638,12 @@ std::string describe(const StormFailure& failure) {
 
 std::string summary(const StormProgram& program, const KeyStormFigures& figures, int seconds) {
   std::ostringstream out;
-  out << program.title << ": " << seconds << " s, " << figures.storm_keys << " storm keys + "
-      << figures.recovery_keys << " recovery keys in " << figures.bursts << " bursts, "
-      << figures.menu_returns << " returns from the payroll menu, " << figures.restarts
-      << " station restarts, " << figures.prompts.size() << " prompts and " << figures.places.size()
-      << " cursor places seen, " << figures.count(StormFailure::Kind::Crash) << " crashes, "
+  out << program.title << " on " << figures.station << ": " << seconds << " s, "
+      << figures.storm_keys << " storm keys + " << figures.recovery_keys << " recovery keys in "
+      << figures.bursts << " bursts, " << figures.menu_returns << " returns from the payroll menu, "
+      << figures.restarts << " station restarts, " << figures.prompts.size() << " prompts and "
+      << figures.places.size() << " cursor places seen, "
+      << figures.count(StormFailure::Kind::Crash) << " crashes, "
       << figures.count(StormFailure::Kind::Hang) << " hangs";
   return out.str();
 }

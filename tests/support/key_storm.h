@@ -1,5 +1,7 @@
 // Random keystrokes at a payroll program on a demo office, through the
-// launcher under a pseudo-terminal, with a watchdog.
+// launcher under a pseudo-terminal, with a watchdog. The keys are sent as
+// the station's terminal sends them: the sequences of its record in the
+// office's UTCONFIG.DAT.
 //
 // The station is started at the payroll menu and the program chosen. Then,
 // burst after burst, a seeded random stream of keys goes in (printable
@@ -49,10 +51,10 @@ struct StormProgram {
 extern const StormProgram kStormPrograms[4];
 
 struct KeyStormSettings {
-  int program = 0;         // index into kStormPrograms
+  int program = 0;  // index into kStormPrograms
   uint64_t seed = 1;
-  int seconds = 5;         // of storm, the recoveries included
-  int terminal = 20;       // TERMNO of the station
+  int seconds = 5;    // of storm, the recoveries included
+  int terminal = 20;  // TERMNO of the station, which gives its terminal kind
   // How long the watchdog may take to bring the program back to its menu.
   int recovery_limit_ms = 120000;
   // The storm ends early after this many failures.
@@ -63,18 +65,19 @@ struct StormFailure {
   enum class Kind { Crash, Hang, StartFailed } kind = Kind::Crash;
   uint64_t seed = 0;
   long burst = 0;
-  std::string keys;    // since the program's menu was last shown
+  std::string keys;  // since the program's menu was last shown
   std::string screen;
   std::string output_end;  // the last bytes the station wrote
-  std::string detail;  // exit status, sanitizer report, process state
+  std::string detail;      // exit status, sanitizer report, process state
 };
 
 struct KeyStormFigures {
+  std::string station;     // the description of its station record
   long storm_keys = 0;     // keys of the random stream
   long recovery_keys = 0;  // keys the watchdog sent
   long bursts = 0;
-  long menu_returns = 0;   // the program left for the payroll menu and was chosen again
-  long restarts = 0;       // the station ended as it should and was started again
+  long menu_returns = 0;  // the program left for the payroll menu and was chosen again
+  long restarts = 0;      // the station ended as it should and was started again
   std::vector<StormFailure> failures;
   // The prompt-row questions seen during the bursts, a sign of how far the
   // keys got.
