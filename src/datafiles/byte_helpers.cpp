@@ -12,10 +12,12 @@ void copy_bytes_forward(void* target, const void* source, size_t count) {
   if (count > 0) std::memmove(target, source, count);
 }
 
-int16_t is_blank_text(const char* text) {
-  if (text == nullptr) return -1;
+bool is_blank(const char* text) {
+  if (text == nullptr) return true;
   for (; *text != 0; ++text) {
-    if (*text != ' ') return 0;
+    if (*text != ' ') return false;
   }
-  return -1;
+  return true;
 }
+
+int16_t is_blank_text(const char* text) { return is_blank(text) ? -1 : 0; }

@@ -13,6 +13,9 @@ void fill_bytes(void* target, uint8_t value, size_t count);
 // table); any other overlap is copied as if the areas were apart.
 void copy_bytes_forward(void* target, const void* source, size_t count);
 
-// -1 when text is empty or holds nothing but spaces, else 0. nullptr counts
-// as empty.
+// True when text is empty or holds nothing but spaces. nullptr counts as
+// empty.
+bool is_blank(const char* text);
+
+// is_blank in the suite's flag form: -1 when blank, else 0.
 int16_t is_blank_text(const char* text);

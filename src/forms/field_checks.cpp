@@ -3,6 +3,7 @@
 // number of a file, a list of values or a range.
 #include <cstring>
 
+#include "datafiles/byte_helpers.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
@@ -21,13 +22,6 @@ constexpr char kListCheckToo = 'S';
 
 constexpr int16_t kPass = 0;
 constexpr int16_t kFail = -1;
-
-bool is_blank(const char* text) {
-  for (; *text != 0; ++text) {
-    if (*text != ' ') return false;
-  }
-  return true;
-}
 
 // The check entry of field: the first kind-4 entry of its screen, from the
 // field on, at the field's row and column.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "datafiles/byte_helpers.h"
 #include "forms/help.h"
 #include "forms/key_table.h"
 #include "forms/line_editor.h"
@@ -62,13 +63,6 @@ int16_t entry_flags(const ScreenEntry& entry) {
     default:
       return kFlagsHighlight;
   }
-}
-
-bool is_blank(const char* text) {
-  for (; *text != 0; ++text) {
-    if (*text != ' ') return false;
-  }
-  return true;
 }
 
 // check_field of the current field on the value it holds now.
@@ -155,7 +149,7 @@ Step move_back(const Entry& e, int16_t* position, int16_t* result) {
     if (!entry_skipped(*state.current)) return Step::Enter;
   }
   *position = kPositionLast;
-  *result = kEditBack;
+  *result = kBackedOut;
   return Step::Return;
 }
 
@@ -207,7 +201,7 @@ Step enter_current(const Entry& e, int16_t* position, int16_t* result) {
       return Step::Enter;
     }
     if (key != kKeyF6) break;
-    if (select_window(field, work, kOpenWindow) == kEditBack) return Step::Enter;
+    if (select_window(field, work, kOpenWindow) == kBackedOut) return Step::Enter;
     // The key taken goes into the field's text for editing; the text it
     // started with stays, so that the key counts as typed.
     edit_row = row;
@@ -219,7 +213,7 @@ Step enter_current(const Entry& e, int16_t* position, int16_t* result) {
     // the operator is never held in the field by a cut text that fails its
     // limits.
     display_field(field, row, column);
-    if (key == kEditBack) return move_back(e, position, result);
+    if (key == kBackedOut) return move_back(e, position, result);
     if (check_current_value(e.screen) != 0) {
       *position = 0;
       not_valid();
@@ -248,7 +242,7 @@ Step enter_current(const Entry& e, int16_t* position, int16_t* result) {
     return Step::MoveOn;
   }
 
-  if (key == kEditBack) {
+  if (key == kBackedOut) {
     if (std::strcmp(work, start) != 0) {
       const int16_t accepted = accept_field(e.screen, work);
       if (accepted == -1) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "datafiles/byte_helpers.h"
 #include "forms/calculator.h"
 #include "forms/key_table.h"
 #include "forms/messages.h"
@@ -98,13 +99,6 @@ void store_work(const Edit& e, std::span<char> text) {
   text[n] = 0;
 }
 
-bool is_blank(const char* s) {
-  for (; *s != 0; ++s) {
-    if (*s != ' ') return false;
-  }
-  return true;
-}
-
 bool starts_jump(const char* s) { return s[0] == ';' || s[0] == '@'; }
 
 // Up, Tab, Enter and Down end the edit here.
@@ -118,7 +112,7 @@ int16_t finish_edit(const Edit& e, int16_t result, std::span<char> text) {
     wipe_look_up_label();
     // Up and Tab show the text the caller keeps; Enter and Down stored the
     // work text into it.
-    const bool back = result == kEditBack;
+    const bool back = result == kBackedOut;
     char kept[kEditTextLimit + 1];
     copy_field_text(kept, text, e.length);
     print_at(e.row, e.column, e.flags, "%-*.*s", e.length, e.length, back ? kept : e.work);
@@ -262,11 +256,11 @@ int16_t edit_line(int16_t row, int16_t column, int16_t flags, int16_t length, st
         run_calculator(e);
         break;
       case kKeyTab:
-        if (e.cursor == 0) return finish_edit(e, kEditBack, text);
+        if (e.cursor == 0) return finish_edit(e, kBackedOut, text);
         break;
       case kKeyUp:
         if (!starts_jump(e.work)) store_work(e, text);
-        return finish_edit(e, kEditBack, text);
+        return finish_edit(e, kBackedOut, text);
       case kKeyEnter:
         if ((!e.insert && e.cursor != 0) || e.cut_at_cursor) e.work[e.cursor] = 0;
         return finish_edit(e, accept_work(e, true, text), text);

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <span>
 
-// Results besides the key codes of forms/key_table.h.
-constexpr int16_t kEditBack = 45;        // Up, or Tab at the first position
-constexpr int16_t kEditUnchanged = -45;  // Down with the text unchanged
+#include "forms/entry_codes.h"
+
+// Results besides the key codes of forms/key_table.h: kBackedOut for Up, or
+// Tab at the first position, and this one for Down with the text unchanged.
+constexpr int16_t kEditUnchanged = -kBackedOut;
 
 // The work text holds at most this many characters.
 constexpr int kEditTextLimit = 80;

@@ -164,7 +164,7 @@ int16_t choose_report(int16_t* page_cursor) {
     // Without an answer field the operator could never answer: as if he
     // had backed out.
     close_file();
-    return kEditBack;
+    return kBackedOut;
   }
 
   if (*page_cursor == -1) {
@@ -179,9 +179,9 @@ int16_t choose_report(int16_t* page_cursor) {
     show_fields(kAnswerScreen, 0);
     int16_t position = kPositionFirst;
     const int16_t result = enter_fields(kAnswerScreen, 0, &position);
-    if (result == kEditBack) {
+    if (result == kBackedOut) {
       close_file();
-      return kEditBack;
+      return kBackedOut;
     }
     if (result != 0) continue;  // the store failed and was shown
     bool next_page = false;

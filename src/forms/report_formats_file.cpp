@@ -187,7 +187,7 @@ int16_t ask_for_shared_file(const char* name, const char* module_code) {
       show_help(0, 0, help_kind::kSharedReportFormats, 0);
       continue;
     }
-    if (key == kEditBack) {
+    if (key == kBackedOut) {
       clear_line(kPromptRow);
       return 0;
     }

@@ -32,7 +32,6 @@ constexpr int16_t kSiteSelect = 152;
 constexpr int16_t kMessageNoSelectEntry = 36;
 constexpr int16_t kMessageNoSuchField = 35;
 constexpr int16_t kMessageNoWindow = 84;
-constexpr int16_t kQuit = 45;
 constexpr int16_t kProbe = 0;
 
 // Window geometry.
@@ -102,11 +101,11 @@ bool field_exists(const SelectSource& source, uint16_t wanted, int16_t mode) {
 
 // The checks of both modes: 0 with source filled, or 45.
 int16_t check_select(ScreenEntry* field, int16_t mode, SelectSource* source) {
-  if (field == nullptr) return kQuit;
+  if (field == nullptr) return kBackedOut;
   ScreenEntry* entry = find_select_entry(field);
   if (entry == nullptr) {
     if (mode != kProbe) report_message(kSiteSelect, kMessageNoSelectEntry, "");
-    return kQuit;
+    return kBackedOut;
   }
   uint8_t* module = entry->bytes + select_entry::kModuleCode;
   module[select_entry::kModuleSize - 1] = 0;
@@ -116,17 +115,17 @@ int16_t check_select(ScreenEntry* field, int16_t mode, SelectSource* source) {
   }
   source->entry = entry;
   source->data = select_file(*entry, entry->bytes[select_entry::kDataFile], true, mode);
-  if (source->data < 0) return kQuit;
+  if (source->data < 0) return kBackedOut;
   const uint8_t index_number = entry->bytes[select_entry::kIndexFile];
   if (index_number != 0) {
     source->index = select_file(*entry, index_number, false, mode);
-    if (source->index < 0) return kQuit;
+    if (source->index < 0) return kBackedOut;
   }
   source->description = get_be16(entry->bytes + select_entry::kDescription);
-  if (!field_exists(*source, source->description, mode)) return kQuit;
+  if (!field_exists(*source, source->description, mode)) return kBackedOut;
   source->key_field = get_be16s(entry->bytes + select_entry::kKeyField);
   const uint16_t key_field = static_cast<uint16_t>(std::abs(static_cast<int>(source->key_field)));
-  if (key_field != 0 && !field_exists(*source, key_field, mode)) return kQuit;
+  if (key_field != 0 && !field_exists(*source, key_field, mode)) return kBackedOut;
   return 0;
 }
 
@@ -306,7 +305,7 @@ int16_t run_select(SelectList& list, std::span<char> text) {
     switch (key) {
       case kKeyTab:
       case kKeyEsc:
-        return kQuit;
+        return kBackedOut;
       case kKeyEnter:
       case '\n': {
         if (list.filled == 0) break;  // nothing listed to take
@@ -378,7 +377,7 @@ int16_t run_select(SelectList& list, std::span<char> text) {
 
 int16_t select_window(ScreenEntry* entry, std::span<char> text, int16_t mode) {
   SelectSource source;
-  if (check_select(entry, mode, &source) != 0) return kQuit;
+  if (check_select(entry, mode, &source) != 0) return kBackedOut;
   if (mode == kProbe) return 0;
 
   SelectList list;
@@ -396,11 +395,11 @@ int16_t select_window(ScreenEntry* entry, std::span<char> text, int16_t mode) {
   SavedRecord saved;
   if (!save_record(list.data, &saved)) {
     report_message(kSiteSelect, kMessageNoWindow, "");
-    return kQuit;
+    return kBackedOut;
   }
   if (list.by_record && !read_highest_record(list)) {
     restore_record(&saved);
-    return kQuit;
+    return kBackedOut;
   }
 
   // W: room for the key text, the bar and the descriptive text; a window
@@ -425,7 +424,7 @@ int16_t select_window(ScreenEntry* entry, std::span<char> text, int16_t mode) {
             0 ||
         key_length < 4) {
       restore_record(&saved);
-      return kQuit;
+      return kBackedOut;
     }
     list.key_length = key_length;
   }
@@ -440,7 +439,7 @@ int16_t select_window(ScreenEntry* entry, std::span<char> text, int16_t mode) {
     report_message(kSiteSelect, kMessageNoWindow, "");
     heap_free(list.lines);
     restore_record(&saved);
-    return kQuit;
+    return kBackedOut;
   }
   std::memset(list.lines, 0, static_cast<size_t>(lines_size));
 
@@ -453,7 +452,7 @@ int16_t select_window(ScreenEntry* entry, std::span<char> text, int16_t mode) {
   start_from_text(list, start);
   fill_page_forward(list);
 
-  int16_t result = kQuit;
+  int16_t result = kBackedOut;
   if (list.filled == 0) {
     print_at(kEmptyRow, static_cast<int16_t>(w / 2 - 9), 2, "No Data To Display");
     edit_line(kSearchRow, kSearchColumn, static_cast<int16_t>(kSelectFlags | 1), 0, {});

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "datafiles/byte_helpers.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
+#include "forms/entry_codes.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/menus.h"
@@ -27,7 +29,6 @@ constexpr const char* kModuleCode = "QXPR";
 constexpr const char* kVersion = "02.00";
 constexpr const char* kTitle = "Employee History";
 constexpr uint8_t kProgramNumber = 22;
-constexpr int16_t kBackedOut = 45;
 constexpr int16_t kSite = 0;
 
 constexpr int16_t kProgramFiles[kHistoryFileCount] = {
@@ -59,13 +60,6 @@ void toggle_sure() {
 }
 
 bool confirmed() { return !g_state.sure || confirm_sure() == 1; }
-
-bool is_blank(const char* text) {
-  for (; *text != 0; ++text) {
-    if (*text != ' ') return false;
-  }
-  return true;
-}
 
 // The text part of a key (without its record number) into the entry buffer.
 void key_into_entry(int which) {

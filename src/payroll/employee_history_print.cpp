@@ -5,6 +5,7 @@
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
+#include "forms/entry_codes.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/messages.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr int16_t kBackedOut = 45;
 constexpr int kNumberWidth = 6;
 constexpr int kNameWidth = 25;
 constexpr int kValueRoom = 264;

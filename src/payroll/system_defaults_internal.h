@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "datafiles/definitions.h"
+#include "forms/entry_codes.h"
 #include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "payroll/system_defaults.h"
@@ -40,8 +41,6 @@ inline constexpr HoursFile kHoursFiles[] = {
 constexpr int16_t kAccountIndexFile = 3;
 constexpr int kAccountLength = 7;
 
-// enter_fields' answer when the operator went back from the first field.
-constexpr int16_t kBackedOut = 45;
 
 // A text variable bound to a screen field: field entry stores up to the
 // field's width and a terminator, and widths come from the screen formats

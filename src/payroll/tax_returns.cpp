@@ -7,6 +7,7 @@
 
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "forms/entry_codes.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/menus.h"
@@ -44,7 +45,6 @@ constexpr int16_t kMenuItemCount = 1;
 constexpr int16_t kChooseReport = 1;
 
 // enter_fields' answer when the operator went back from the first field.
-constexpr int16_t kBackedOut = 45;
 
 // Room for any field's value in its variable form.
 constexpr int kFieldValueRoom = 264;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datafiles/record_file.h"
+#include "forms/entry_codes.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/messages.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int16_t kBack = 45;
 constexpr int16_t kFirstFieldBack = -2;  // entry position: start at the last field
 constexpr int16_t kMessageOutOfRange = 62;
 constexpr int16_t kMessageRepeated = 177;
@@ -87,7 +87,7 @@ ListEnd enter_code_list(int16_t screen, int16_t* list, int32_t highest) {
     answer[0] = 0;
     int16_t position = 0;
     const int16_t result = enter_fields(screen, static_cast<int16_t>(line), &position);
-    if (result == kBack) {
+    if (result == kBackedOut) {
       if (line == 1) return ListEnd::Back;
       blank_fields(screen, static_cast<int16_t>(line));
       --line;
@@ -172,7 +172,7 @@ bool form_dialog() {
         bind_dialog();
         show_fields(4, 0);
         int16_t cursor = -1;
-        if (choose_report(&cursor) == kBack) {
+        if (choose_report(&cursor) == kBackedOut) {
           clear_dialog_screens();
           return false;
         }
@@ -186,7 +186,7 @@ bool form_dialog() {
         break;
       }
       case 2:
-        if (enter_fields(4, 0, &position) == kBack) {
+        if (enter_fields(4, 0, &position) == kBackedOut) {
           step = 1;
           break;
         }
@@ -194,7 +194,7 @@ bool form_dialog() {
         step = w2 ? 3 : 11;
         break;
       case 3:
-        if (enter_fields(20, 0, &position) == kBack) {
+        if (enter_fields(20, 0, &position) == kBackedOut) {
           blank_fields(20, 0);
           step = 2;
           forward = false;
@@ -204,7 +204,7 @@ bool form_dialog() {
         step = 4;
         break;
       case 4:
-        if (enter_fields(5, 0, &position) == kBack) {
+        if (enter_fields(5, 0, &position) == kBackedOut) {
           step = 3;
           forward = false;
           break;
@@ -218,7 +218,7 @@ bool form_dialog() {
         }
         break;
       case 5:
-        if (enter_fields(6, 0, &position) == kBack) {
+        if (enter_fields(6, 0, &position) == kBackedOut) {
           step = 4;
           forward = false;
           break;
@@ -227,7 +227,7 @@ bool form_dialog() {
         step = 6;
         break;
       case 6:
-        if (enter_fields(7, 0, &position) == kBack) {
+        if (enter_fields(7, 0, &position) == kBackedOut) {
           step = s.state_number == 0.0 ? 4 : 5;
           forward = false;
           break;
@@ -241,7 +241,7 @@ bool form_dialog() {
         }
         break;
       case 7:
-        if (enter_fields(8, 0, &position) == kBack) {
+        if (enter_fields(8, 0, &position) == kBackedOut) {
           step = 6;
           forward = false;
           break;
@@ -250,7 +250,7 @@ bool form_dialog() {
         step = 8;
         break;
       case 8:
-        if (enter_fields(9, 0, &position) == kBack) {
+        if (enter_fields(9, 0, &position) == kBackedOut) {
           step = s.local_number == 0.0 ? 6 : 7;
           forward = false;
           break;
@@ -264,7 +264,7 @@ bool form_dialog() {
           break;
         }
         paint_screen(27);
-        if (enter_fields(27, 0, &position) == kBack) {
+        if (enter_fields(27, 0, &position) == kBackedOut) {
           step = 8;
           forward = false;
           break;
@@ -286,7 +286,7 @@ bool form_dialog() {
           break;
         }
         show_fields(10, 0);
-        if (enter_fields(10, 0, &position) == kBack) {
+        if (enter_fields(10, 0, &position) == kBackedOut) {
           step = w2 ? 10 : 2;
           forward = false;
           break;
@@ -301,7 +301,7 @@ bool form_dialog() {
           position = kFirstFieldBack;
           break;
         }
-        if (select_output() == kBack) {
+        if (select_output() == kBackedOut) {
           release_report_formats();
           position = kFirstFieldBack;
           forward = false;

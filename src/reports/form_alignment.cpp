@@ -37,7 +37,7 @@ Answer ask_alignment() {
       continue;
     }
     print_at(kPromptRow, kPromptColumn, kPromptFlags, "%25r", ' ');
-    if (result == kEditBack) return Answer::Back;
+    if (result == kBackedOut) return Answer::Back;
     if (answer[0] == 'Y') return Answer::Correct;
     if (answer[0] == 'N') return Answer::Again;
     report_message(kSiteAlignment, kMessageInvalidEntry, "");
@@ -72,7 +72,7 @@ int16_t alignment_check(int16_t section, int16_t repeat, int16_t count, int16_t*
     switch (ask_alignment()) {
       case Answer::Back:
         sys_close_printer();
-        return kEditBack;
+        return kBackedOut;
       case Answer::Correct:
         begin_output();
         return 0;

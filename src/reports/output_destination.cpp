@@ -83,7 +83,7 @@ int16_t open_chosen_printer(int16_t number) {
       show_help_topic(help_kind::kWaitForPrinter);
       continue;
     }
-    if (key == kEditBack || answer != 'Y') return 1;
+    if (key == kBackedOut || answer != 'Y') return 1;
     retries = kPrinterWaitRetries;
   }
 }
@@ -100,7 +100,7 @@ Step choose_printer(char destination) {
       show_help_topic(help_kind::kPrinterNumber);
       continue;
     }
-    if (key == kEditBack) return Step::Back;
+    if (key == kBackedOut) return Step::Back;
     const int32_t number = decimal_value(text);
     if (number < 0 || number > limit) {
       report_message(kSiteOutputQuestion, kMessageBadAnswer, "");
@@ -139,7 +139,7 @@ Step choose_file() {
       show_help_topic(help_kind::kFileName);
       continue;
     }
-    if (key == kEditBack) {
+    if (key == kBackedOut) {
       g_output.file_name[0] = 0;
       set_output_file_handle(kOutputFileChosen);
       return Step::Back;
@@ -161,7 +161,7 @@ Step choose_file() {
           show_help_topic(help_kind::kFileExists);
           continue;
         }
-        if (reply == kEditBack || answer == 'N') break;
+        if (reply == kBackedOut || answer == 'N') break;
         if (answer == 'Y') {
           delete_it = true;
           break;
@@ -222,10 +222,10 @@ int16_t select_output() {
       show_help_topic(help_kind::kDestination);
       continue;
     }
-    if (key == kEditBack) {
+    if (key == kBackedOut) {
       clear_line(kPromptRow);
       set_output_destination(0);
-      return kEditBack;
+      return kBackedOut;
     }
     char choice = answer[0];
     if (choice >= '0' && choice <= '9') {
