@@ -26,9 +26,7 @@ int main(int argc, char** argv) {
   set_next_program(own_program_name);
   if (argc > 1) set_next_program(argv[1]);
 
-  StationConfig& config = station_config();
-  std::memset(config.record, 0, sizeof config.record);
-  config.loaded = 0;
+  clear_station_config();
 
   // This executable belongs to its module from the start, so a first
   // program that cannot be run falls back to the module menu before the

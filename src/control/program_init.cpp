@@ -190,7 +190,7 @@ int16_t init_program() {
 }
 
 int16_t load_station_configuration() {
-  StationConfig& config = station_config();
+  const StationConfig& config = station_config();
   if (config.loaded) return 0;
 
   char name[kFileNameSize];
@@ -201,8 +201,13 @@ int16_t load_station_configuration() {
   if (result == status::kNotFound) run_utility_program(0);
   if (result != 0) return report_message(kSiteConfiguration, result, kConfigurationFileName);
 
+  // Read over a copy of the record in memory, so that what a short read
+  // leaves is what it always left.
+  uint8_t station_record[kStationRecordLength];
+  std::memcpy(station_record, config.record, sizeof station_record);
   const int32_t record = startup_state().terminal_number + 1;
-  const int16_t read = sys_read(config.record, record, kConfigurationRecordLength, handle);
+  const int16_t read = sys_read(station_record, record, kConfigurationRecordLength, handle);
+  set_station_record(station_record);
   if (read != 0) {
     sys_close(handle);
     run_utility_program(read);
@@ -212,10 +217,11 @@ int16_t load_station_configuration() {
     run_utility_program(0);
   }
 
-  config.record[station::kScreenAccess] = choose_screen_method(config.record[station::kScreenAccess]);
+  const uint8_t method = choose_screen_method(config.record[station::kScreenAccess]);
+  set_station_bytes(station::kScreenAccess, &method, 1);
   start_station_screen();
 
-  config.loaded = 1;
+  set_station_loaded(true);
   return sys_close(handle);
 }
 
@@ -227,7 +233,6 @@ int16_t refresh_working_date(int16_t always) {
   char today[kDateTextSize];
   format_to_buffer(std::span<char>(today), "%s", work);
 
-  StationConfig& config = station_config();
   if (!always && std::strncmp(today, station_text(station::kLastUpdateDate), 8) == 0) return 0;
 
   char name[kFileNameSize];
@@ -249,8 +254,8 @@ int16_t refresh_working_date(int16_t always) {
   }
   std::memcpy(record + station::kWorkingDate, today, kDateTextSize);
   std::memcpy(record + station::kLastUpdateDate, today, kDateTextSize);
-  std::memcpy(config.record + station::kWorkingDate, today, kDateTextSize);
-  std::memcpy(config.record + station::kLastUpdateDate, today, kDateTextSize);
+  set_station_bytes(station::kWorkingDate, today, kDateTextSize);
+  set_station_bytes(station::kLastUpdateDate, today, kDateTextSize);
   result = sys_write(record, number, kConfigurationRecordLength, handle);
   if (result != 0) report_message(kSiteWorkingDate, result, kConfigurationFileName);
   sys_close(handle);

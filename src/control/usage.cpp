@@ -82,7 +82,7 @@ void answer_usage_request(int argc, char** argv, UsageOf which) {
   // The answer needs none of the start-up checks (no directory is probed,
   // no station set up): the service table is told they are done, and the
   // process ends right after.
-  startup_state().system_checked = 1;
+  skip_system_check();
   const bool group = which == UsageOf::GroupExecutable;
   if (version) {
     print(group ? kGroupVersion : kLauncherVersion);

@@ -7,7 +7,12 @@
 
 namespace {
 
-char g_date_text[9];
+// The text format_date returns, kept until its next call.
+struct DateState {
+  char text[9] = "";
+};
+
+DateState g_dates;
 
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
@@ -38,8 +43,8 @@ int number_at(const char* text, size_t length, size_t offset) {
 const char* format_date(int32_t day) {
   if (day > kLastDay) day = kLastDay;
   if (day <= 0) {
-    std::memcpy(g_date_text, kEmptyDate, sizeof g_date_text);
-    return g_date_text;
+    std::memcpy(g_dates.text, kEmptyDate, sizeof g_dates.text);
+    return g_dates.text;
   }
   char separator = '/';
   if (day > kLastDayOf1900s) {
@@ -62,8 +67,8 @@ const char* format_date(int32_t day) {
     day -= month_length[month];
     ++month;
   }
-  format_to_buffer(g_date_text, "%02d%c%02d%c%02d", month + 1, separator, day, separator, year);
-  return g_date_text;
+  format_to_buffer(g_dates.text, "%02d%c%02d%c%02d", month + 1, separator, day, separator, year);
+  return g_dates.text;
 }
 
 int32_t parse_date(const char* text) {

@@ -5,7 +5,6 @@
 
 #include "forms/screen_formats.h"
 #include "system/format.h"
-#include "system/heap.h"
 #include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
@@ -37,35 +36,6 @@ const char* edition_name(const char* module_code) {
 
 int16_t centred_column(const char* text) {
   return static_cast<int16_t>(kCentreColumn - static_cast<int>(std::strlen(text)) / 2);
-}
-
-// Pop-up windows go, the full screen's save buffer starts empty, and the
-// screen is cleared without being recorded.
-void clear_whole_screen() {
-  ScreenState& s = screen_state();
-  for (int level = 1; level < kWindowLevels; ++level) {
-    WindowEntry& window = s.windows[level];
-    if (window.save_size != 0 && window.save != nullptr) heap_free(window.save);
-    window = WindowEntry{};
-  }
-  s.window_level = 0;
-  s.recording = 0;
-
-  WindowEntry& full = s.windows[0];
-  full = WindowEntry{};
-  full.last_row = kMessageRow;
-  full.last_column = kScreenColumns - 1;
-  full.save_size = kFullScreenSaveSize;
-  full.save = s.full_screen_save;
-  std::memset(s.full_screen_save, 0, sizeof s.full_screen_save);
-
-  if (screen_method() != 0) {
-    screen_clear(static_cast<uint16_t>(s.video_attributes[0] << 8));
-    move_cursor(0, 0);
-  } else {
-    print_at(0, 0, kFrameFlags, "%s", station_text(station::kClearScreen));
-  }
-  s.recording = 1;
 }
 
 void draw_frame_and_header() {
@@ -116,7 +86,7 @@ int16_t draw_header(int16_t mode) {
     return 0;
   }
   set_attribute(kAttrNormal);
-  if (mode != kHeaderNoClear) clear_whole_screen();
+  if (mode != kHeaderNoClear) clear_whole_screen(kFrameFlags);
   if (mode == kHeaderClearOnly) return 0;
   draw_frame_and_header();
   return 0;

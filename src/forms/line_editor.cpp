@@ -1,5 +1,6 @@
 // The line editor.
 #include "forms/line_editor.h"
+#include "forms/line_editor_internal.h"
 
 #include <cstring>
 
@@ -67,11 +68,11 @@ void show_work_from(const Edit& e, int position) {
 // "Chg" or "Ins": on the frame's bottom line, or inside an open window at
 // its last row.
 void show_mode(bool insert) {
-  const ScreenState& s = screen_state();
   int16_t row = kFrameRow;
   int16_t column = kModeColumn;
-  if (s.window_level > 0 && s.window_level < kWindowLevels) {
-    const WindowEntry& window = s.windows[s.window_level];
+  const int16_t level = window_level();
+  if (level > 0 && level < kWindowLevels) {
+    const WindowEntry& window = open_window_entry();
     row = window.last_row;
     column = static_cast<int16_t>(window.last_column - kModeWindowInset);
   }
@@ -103,10 +104,9 @@ bool starts_jump(const char* s) { return s[0] == ';' || s[0] == '@'; }
 
 // Up, Tab, Enter and Down end the edit here.
 int16_t finish_edit(const Edit& e, int16_t result, std::span<char> text) {
-  MessageState& messages = message_state();
-  if (messages.pending) {
-    messages.pending = 0;
-    if (screen_state().window_level == 0) clear_line(kMessageRow);
+  if (message_state().pending) {
+    set_message_pending(false);
+    if (window_level() == 0) clear_line(kMessageRow);
   }
   if (e.look_up) {
     wipe_look_up_label();

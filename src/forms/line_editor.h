@@ -21,14 +21,6 @@ constexpr int kEditTextLimit = 80;
 // Attribute bit 6 of edit_line's flags: typed small letters become capitals.
 constexpr int16_t kEditCapitals = 64;
 
-struct LineEditorState {
-  // Set while the calculator runs, so that Ctrl-C inside it (the calculator
-  // reads its keys through edit_line) does not start a second one.
-  int16_t calculator_active = 0;
-};
-
-LineEditorState& line_editor_state();
-
 // Edits a line of input.
 // - row: screen row; a negative row means row -row, and Enter always cuts
 //   the text at the cursor.

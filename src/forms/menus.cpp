@@ -73,7 +73,7 @@ bool parse_jump(const char* answer, char* module, int16_t* number) {
 void show_number_notice() {
   clear_line(kMessageRow);
   print_at(kMessageRow, 0, kNoticeFlags, "Please Enter A Number From The Above Menu%c", kBell);
-  message_state().pending = 1;
+  set_message_pending(true);
 }
 
 void show_selected(int16_t flags, const char* text) {

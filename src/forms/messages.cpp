@@ -66,6 +66,8 @@ void discard_typed_keys() {
 
 MessageState& message_state() { return g_message_state; }
 
+void set_message_pending(bool pending) { g_message_state.pending = pending ? 1 : 0; }
+
 void show_message(int16_t site, int16_t number, const uint8_t* record, int16_t handle,
                   const char* text) {
   if (text == nullptr) text = "";
@@ -87,7 +89,7 @@ void show_message(int16_t site, int16_t number, const uint8_t* record, int16_t h
   int lines = record[message_record::kLines];
   if (lines == 0) lines = 1;
   const bool window = record[message_record::kStyle] == kStyleWindow ||
-                      screen_state().window_level != 0;
+                      window_level() != 0;
   if (!window) {
     show_on_message_line(line);
     return;
@@ -95,7 +97,7 @@ void show_message(int16_t site, int16_t number, const uint8_t* record, int16_t h
   // With no room for the window's buffer, or for one more window, the
   // message goes on the message line.
   const int size = (lines + kTrailerLines) * kWindowLineSize;
-  auto* buffer = screen_state().window_level < kMaxWindowLevel
+  auto* buffer = window_level() < kMaxWindowLevel
                      ? static_cast<char*>(heap_alloc(static_cast<uint16_t>(size)))
                      : nullptr;
   if (buffer == nullptr) {

@@ -21,6 +21,9 @@ struct MessageState {
 };
 
 MessageState& message_state();
+// The message pending flag: a notice shown outside report_message marks
+// itself pending; leaving the next input clears it.
+void set_message_pending(bool pending);
 
 // The message file and its 68-byte records.
 constexpr const char* kMessageFileName = "UTMESSAG.DAT";

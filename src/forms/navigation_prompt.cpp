@@ -39,9 +39,7 @@ void take_down(int16_t on_screen) {
 }  // namespace
 
 int16_t navigation_prompt(int16_t on_screen) {
-  ScreenState& screen = screen_state();
-  const int16_t saved_level = screen.window_level;
-  screen.window_level = 0;
+  const int16_t saved_level = suspend_window_level();
   set_attribute(kAttrNormal);
 
   for (;;) {
@@ -51,7 +49,7 @@ int16_t navigation_prompt(int16_t on_screen) {
     switch (key) {
       case 'A':
       case 'a':
-        screen.window_level = saved_level;
+        resume_window_level(saved_level);
         return 0;
       case 'Q':
       case 'q':

@@ -12,6 +12,11 @@
 
 namespace {
 
+struct PromptState {
+  // The text wait_return shows.
+  const char* return_prompt = "Please Enter RTN To Continue:";
+};
+
 PromptState g_prompts;
 
 constexpr int16_t kPromptRow = 22;
@@ -24,8 +29,6 @@ constexpr int16_t kSiteConfirm = 44;
 constexpr int16_t kMessageInvalidEntry = 62;
 
 }  // namespace
-
-PromptState& prompt_state() { return g_prompts; }
 
 int16_t wait_return() {
   set_attribute(kAttrNormal);
@@ -47,7 +50,7 @@ int16_t wait_return() {
   }
   clear_line(kPromptRow);
   clear_line(kMessageRow);
-  message_state().pending = 0;
+  set_message_pending(false);
   return 0;
 }
 

@@ -134,7 +134,7 @@ bool answer_field_enterable() {
 
 int16_t choose_report(int16_t* page_cursor) {
   ReportFormatsState& state = report_formats_state();
-  FormatControlBlock& block = format_state().report;
+  const FormatControlBlock& block = format_state().report;
   const ProgramIdentity& identity = program_identity();
   state.report_number = 0;
 
@@ -148,12 +148,12 @@ int16_t choose_report(int16_t* page_cursor) {
                                  name) != status::kOk) {
       handle = -1;
     }
-    block.file_handle = handle;
+    set_report_file_handle(handle);
   }
   auto close_file = [&] {
     if (opened_here && block.file_handle != -1) {
       sys_close(block.file_handle);
-      block.file_handle = -1;
+      set_report_file_handle(-1);
     }
   };
 

@@ -68,7 +68,12 @@ int16_t repeat_count(int16_t screen, int16_t* count) {
   return 0;
 }
 
-int16_t show_fields(int16_t screen, int16_t occurrence) {
+namespace {
+
+// Calls visit(entry, row, column) for every field of the screen, at its
+// place in the occurrence given. Returns 0, or locate_fields' failure.
+template <class Visit>
+int16_t for_each_field(int16_t screen, int16_t occurrence, Visit visit) {
   ScreenEntry* first = nullptr;
   int16_t row_offset = 0;
   int16_t column_offset = 0;
@@ -76,24 +81,23 @@ int16_t show_fields(int16_t screen, int16_t occurrence) {
   if (result != 0) return result;
   for (ScreenEntry* entry = first; entry->screen() == screen && entry->kind() == kEntryField;
        ++entry) {
-    const int16_t shown = display_field(entry, static_cast<int16_t>(entry->row() + row_offset),
-                                        static_cast<int16_t>(entry->column() + column_offset));
-    if (shown != 0) report_message(kSiteShowFields, shown, "");
+    visit(entry, static_cast<int16_t>(entry->row() + row_offset),
+          static_cast<int16_t>(entry->column() + column_offset));
   }
   return 0;
 }
 
+}  // namespace
+
+int16_t show_fields(int16_t screen, int16_t occurrence) {
+  return for_each_field(screen, occurrence, [](ScreenEntry* entry, int16_t row, int16_t column) {
+    const int16_t shown = display_field(entry, row, column);
+    if (shown != 0) report_message(kSiteShowFields, shown, "");
+  });
+}
+
 int16_t blank_fields(int16_t screen, int16_t occurrence) {
-  ScreenEntry* first = nullptr;
-  int16_t row_offset = 0;
-  int16_t column_offset = 0;
-  const int16_t result = locate_fields(screen, occurrence, &first, &row_offset, &column_offset);
-  if (result != 0) return result;
-  for (ScreenEntry* entry = first; entry->screen() == screen && entry->kind() == kEntryField;
-       ++entry) {
-    print_at(static_cast<int16_t>(entry->row() + row_offset),
-             static_cast<int16_t>(entry->column() + column_offset), kBlankFlags, "%*r",
-             entry->bytes[screen_entry::kWidth], ' ');
-  }
-  return 0;
+  return for_each_field(screen, occurrence, [](ScreenEntry* entry, int16_t row, int16_t column) {
+    print_at(row, column, kBlankFlags, "%*r", entry->bytes[screen_entry::kWidth], ' ');
+  });
 }

@@ -82,6 +82,12 @@ int16_t fail_load(int16_t handle, int16_t result) {
 
 FormatState& format_state() { return g_format_state; }
 
+void set_report_destination(uint8_t destination) { g_format_state.report.destination = destination; }
+
+void set_report_word(int16_t word) { g_format_state.report.word = word; }
+
+void set_report_file_handle(int16_t handle) { g_format_state.report.file_handle = handle; }
+
 void mark_format_block_unused(FormatControlBlock& block) { std::memset(&block, 0xFF, sizeof block); }
 
 void mark_format_blocks_empty() {

@@ -118,6 +118,13 @@ struct FormatState {
 
 FormatState& format_state();
 
+// The report block's output destination letter and its word, the output
+// file handle: report output keeps its choice there.
+void set_report_destination(uint8_t destination);
+void set_report_word(int16_t word);
+// The report formats file held open in the report block (-1: closed).
+void set_report_file_handle(int16_t handle);
+
 // Fills a control block with 0xFF: no table.
 void mark_format_block_unused(FormatControlBlock& block);
 // The state program initialisation gives both blocks before a program

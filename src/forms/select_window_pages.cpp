@@ -87,8 +87,17 @@ int16_t line_holding(SelectList& list, const uint8_t* key, int32_t record) {
 // Any key the operator typed that the key loop has not read yet.
 bool key_typed() {
   if (key_decoder_state().replay_index != 0) return true;
-  if (screen_state().key_pushback != 0) return true;
+  if (key_pushed_back()) return true;
   return get_key(-1) != 0;
+}
+
+// A program variable's value as fetch_field leaves it, in the machine's
+// order (the bytes need not be aligned for the type).
+template <class T>
+T value_as(const uint8_t* bytes) {
+  T v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
 }
 
 // The descriptive field's text as the line shows it. A field that is not
@@ -101,30 +110,18 @@ void description_text(const SelectList& list, char* text, int capacity) {
   if (fetch_field(kDataRecordType, list.description, value, list.data) != 0) return;
   switch (list.description_type) {
     case kStoreDouble:
-    case kStoreFixed: {
-      double v;
-      std::memcpy(&v, value, sizeof v);
-      format_to_buffer(out, "%.2lf", v);
+    case kStoreFixed:
+      format_to_buffer(out, "%.2lf", value_as<double>(value));
       return;
-    }
-    case kStoreShort: {
-      int16_t v;
-      std::memcpy(&v, value, sizeof v);
-      format_to_buffer(out, "%d", v);
+    case kStoreShort:
+      format_to_buffer(out, "%d", value_as<int16_t>(value));
       return;
-    }
-    case kStoreLong: {
-      int32_t v;
-      std::memcpy(&v, value, sizeof v);
-      format_to_buffer(out, "%ld", v);
+    case kStoreLong:
+      format_to_buffer(out, "%ld", value_as<int32_t>(value));
       return;
-    }
-    case kStoreDate: {
-      int32_t v;
-      std::memcpy(&v, value, sizeof v);
-      format_to_buffer(out, "%s", format_date(v));
+    case kStoreDate:
+      format_to_buffer(out, "%s", format_date(value_as<int32_t>(value)));
       return;
-    }
     default:
       format_to_buffer(out, "%s", reinterpret_cast<const char*>(value));
       return;

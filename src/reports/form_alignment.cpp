@@ -47,7 +47,7 @@ Answer ask_alignment() {
 // Closes and opens the printer again, so that the pattern is printed out
 // before the operator looks at it. A busy printer is waited for.
 int16_t reopen_printer() {
-  const int16_t number = printer_state().current_number;
+  const int16_t number = current_printer_number();
   sys_close_printer();
   for (;;) {
     const int16_t result = sys_open_printer(number);

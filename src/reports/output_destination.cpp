@@ -193,18 +193,28 @@ void write_station_string(int offset) { format_to_console("%s", station_text(off
 
 OutputState& output_state() { return g_output; }
 
+void count_line_on_page() { ++g_output.lines_on_page; }
+
+void start_output_page() { g_output.lines_on_page = 0; }
+
+void end_screen_output() {
+  if (!g_output.screen_output_active) return;
+  end_scrolling_output();
+  g_output.screen_output_active = 0;
+}
+
 char output_destination() {
   const uint8_t letter = format_state().report.destination;
   return is_destination(letter) ? static_cast<char>(letter) : 0;
 }
 
 void set_output_destination(char destination) {
-  format_state().report.destination = static_cast<uint8_t>(destination);
+  set_report_destination(static_cast<uint8_t>(destination));
 }
 
 int16_t output_file_handle() { return format_state().report.word; }
 
-void set_output_file_handle(int16_t handle) { format_state().report.word = handle; }
+void set_output_file_handle(int16_t handle) { set_report_word(handle); }
 
 bool output_file_open() {
   // 0 to 2 are the console and 4 the printer: never an output file (the
@@ -282,7 +292,7 @@ int16_t begin_output() {
       if (g_output.screen_output_active) break;
       use_attribute(1);
       if (screen_method() != 0) {
-        screen_clear(static_cast<uint16_t>(screen_state().video_attributes[0] << 8));
+        screen_clear(normal_blank_attribute());
         move_cursor(0, 0);
       } else {
         print_at(0, 0, 1, "%s", station_text(station::kScreenStart));
@@ -291,8 +301,7 @@ int16_t begin_output() {
       // The terminal is shown the cleared screen before the report writes
       // to it line by line.
       flush_console();
-      --screen_state().recording;
-      station_config().loaded = 0;
+      begin_scrolling_output();
       g_output.screen_output_active = 1;
       break;
     }
@@ -322,11 +331,7 @@ int16_t release_output() {
     case kDestinationScreen:
       // A report that was not finished still holds the screen's recording
       // and the configuration's flag down.
-      if (g_output.screen_output_active) {
-        ++screen_state().recording;
-        station_config().loaded = 1;
-        g_output.screen_output_active = 0;
-      }
+      end_screen_output();
       draw_header(kHeaderClearOnly);
       break;
     default:

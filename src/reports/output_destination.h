@@ -79,6 +79,16 @@ int16_t select_output();
 // site 78).
 int16_t begin_output();
 
+// The lines on the page: one more sent, or a new page begun.
+void count_line_on_page();
+void start_output_page();
+
+// Screen output begun by begin_output ends (finish_report, or
+// release_output for a report left unfinished): the screen's recording and
+// the configuration loaded flag are raised again. Nothing happens when no
+// screen output is active.
+void end_screen_output();
+
 // Ends the use of the destination (the last page ended on a printer or the
 // auxiliary port, a printer mode's end string, the printer closed, the
 // screen cleared) and clears the choice. Returns 0.

@@ -7,6 +7,10 @@
 // chosen with select_output (reports/output_destination.h), counted into
 // pages, and the keyboard is watched so that the operator can pause or
 // abort a long print: S pauses, '!' twice stops the watching.
+//
+// The routines live by concern: report_lines.cpp composes sections and
+// sends lines, report_entries.cpp reads a section's entries, report_pages.cpp
+// ends pages and the report, report_keyboard_watch.cpp watches the keyboard.
 #pragma once
 
 #include <cstdint>
@@ -39,29 +43,6 @@ constexpr int kScreenPageLines = 20;
 
 // Lines for an output file are written in blocks of up to this many bytes.
 constexpr int kFileBlockSize = 4096;
-
-struct ReportState {
-  // The line being composed: line width characters, column c at index
-  // c - 1, and room for the line end.
-  char line[kMaxLineWidth + 3] = {};
-  uint8_t across_counter = 0;  // occurrences already placed in an across line
-  uint8_t check_flag = 1;      // the keyboard is checked after the lines of print_section
-  uint8_t watch_enabled = 0;   // the keyboard is watched during this report
-  uint8_t bang_count = 0;      // '!' typed in a row
-  ScreenEntry work_entry = {};
-  // Where read_report_entry stands: an entry of the report table, or a
-  // record of the report formats file.
-  int32_t table_position = -1;
-  int32_t file_position = 0;
-  // The keyboard is looked at after the next line: on a file, after the
-  // first line of each stretch of output and after each block written.
-  uint8_t keyboard_due = 1;
-  // The output file's lines not yet written.
-  uint16_t file_block_used = 0;
-  char file_block[kFileBlockSize] = {};
-};
-
-ReportState& report_state();
 
 // Composes the lines of a section and sends them (see the modes above). A
 // negative section number prints without keyboard checks. line is used by

@@ -234,6 +234,8 @@ void flush_console_text() {
 
 ScreenState& screen_state() { return g_screen_state; }
 
+void discard_console_output() { g_screen_state.console_count = 0; }
+
 int screen_method() {
   if (!station_config().loaded) return 0;
   const uint8_t method = station_byte(station::kScreenAccess);

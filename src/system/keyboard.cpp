@@ -81,3 +81,5 @@ int16_t get_key_timed(int16_t milliseconds) {
   const int byte = terminal_device().read_byte(milliseconds > 0 ? milliseconds : 0);
   return static_cast<int16_t>(byte < 0 ? -1 : byte);
 }
+
+bool key_pushed_back() { return screen_state().key_pushback != 0; }

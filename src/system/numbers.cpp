@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "system/format.h"
 
@@ -91,34 +92,36 @@ int16_t format_double(double value, std::span<char> buffer, int16_t width, uint8
   return 0;
 }
 
-int16_t format_int(int16_t value, std::span<char> buffer, int16_t width, uint8_t flags) {
+namespace {
+
+// format_int and format_long: the digits with leading zeros, and the sign
+// column after them unless the flags leave it out. The conversions are the
+// 16-bit %d and the 32-bit %ld of the formatted output.
+template <class Whole>
+int16_t format_whole(Whole value, std::span<char> buffer, int16_t width, uint8_t flags) {
+  constexpr bool kLong = sizeof(Whole) == sizeof(int32_t);
   if (flags & kNoSignColumn) {
-    format_to_buffer(buffer, "%*.*d", width, width, value);
+    format_to_buffer(buffer, kLong ? "%*.*ld" : "%*.*d", width, width, value);
     return 0;
   }
   const int columns = width - 1;
-  if (value == INT16_MIN) {
-    // Its magnitude has no 16-bit value.
-    format_to_buffer(buffer, "%*.*s-", columns, columns, "32768");
+  if (value == std::numeric_limits<Whole>::min()) {
+    // Its magnitude has no value of the type; negating it would give it back.
+    format_to_buffer(buffer, "%*.*s-", columns, columns, kLong ? "2147483648" : "32768");
     return 0;
   }
-  const int16_t magnitude = static_cast<int16_t>(value < 0 ? -value : value);
-  format_to_buffer(buffer, "%*.*d%c", columns, columns, magnitude, value < 0 ? '-' : ' ');
+  const auto magnitude = static_cast<Whole>(value < 0 ? -value : value);
+  format_to_buffer(buffer, kLong ? "%*.*ld%c" : "%*.*d%c", columns, columns, magnitude,
+                   value < 0 ? '-' : ' ');
   return 0;
 }
 
+}  // namespace
+
+int16_t format_int(int16_t value, std::span<char> buffer, int16_t width, uint8_t flags) {
+  return format_whole(value, buffer, width, flags);
+}
+
 int16_t format_long(int32_t value, std::span<char> buffer, int16_t width, uint8_t flags) {
-  if (flags & kNoSignColumn) {
-    format_to_buffer(buffer, "%*.*ld", width, width, value);
-    return 0;
-  }
-  const int columns = width - 1;
-  if (value == INT32_MIN) {
-    // Its magnitude has no 32-bit value; negating it would give it back.
-    format_to_buffer(buffer, "%*.*s-", columns, columns, "2147483648");
-    return 0;
-  }
-  const int32_t magnitude = value < 0 ? -value : value;
-  format_to_buffer(buffer, "%*.*ld%c", columns, columns, magnitude, value < 0 ? '-' : ' ');
-  return 0;
+  return format_whole(value, buffer, width, flags);
 }

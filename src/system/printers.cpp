@@ -1,4 +1,5 @@
 #include "system/printers.h"
+#include "system/printers_internal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -116,6 +117,8 @@ bool no_room(int error) {
 }  // namespace
 
 PrinterState& printer_state() { return g_printer; }
+
+int16_t current_printer_number() { return g_printer.current_number; }
 
 int16_t printer_write(const void* buffer, size_t length) {
   if (g_printer.fd < 0) return status::kShortTransfer;

@@ -14,16 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
-struct PrinterState {
-  int16_t handle = -1;        // 4 while a printer is open, -1 when none
-  char device[8] = "";        // "LPT1", "COM2", "PRN"
-  int8_t index = 0;           // printer number - 1
-  int16_t current_number = 0; // the number last asked for, 0 before any
-  int fd = -1;                // where the output goes
-  int child = -1;             // process id of a printer command
-};
-
-PrinterState& printer_state();
+// The printer number last asked for (0 before any): form alignment opens
+// the same printer again.
+int16_t current_printer_number();
 
 // Writes to the open printer: 0, 4 when its file has no room, or 5 when not
 // all bytes could be written otherwise.

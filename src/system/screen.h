@@ -160,6 +160,57 @@ void put_char_sink(int ch, void* context);
 // heap_reset empties entries 1 to 9 (their save buffers lived in the heap).
 void reset_window_stack();
 void clear_upper_windows();
+// The station's release: the windows above the full screen give their save
+// buffers back to the heap, topmost first, and go.
+void free_upper_windows();
+// The start-up checks: the full screen's save buffer holds nothing.
+void clear_full_screen_save();
+// The screen cleared without being recorded: the pop-up windows go (their
+// save buffers back to the heap), the full screen's save buffer starts
+// empty, the cleared screen is written with the station's clear-screen text
+// (console) or as blanks of the normal attribute (direct), and recording
+// starts afresh.
+void clear_whole_screen(int16_t flags);
+
+// The window level open now: 0 the full screen, 1 to 9 pop-up windows.
+int16_t window_level();
+// The entry of the window open now (the full screen at level 0).
+const WindowEntry& open_window_entry();
+// Writes that belong to the full screen while a window is open (the
+// navigation prompt): the level goes to 0 and comes back with
+// resume_window_level, which is given what suspend_window_level returned.
+int16_t suspend_window_level();
+void resume_window_level(int16_t level);
+// A pop-up window of the given area (last row and column inside it) over
+// the current level, recording into save (size bytes). Returns the new
+// level, or -1 when every level is in use (nothing changes).
+int16_t push_window(int16_t top, int16_t left, int16_t rows, int16_t columns, uint16_t* save,
+                    uint16_t size);
+// Takes down the topmost window: every cell of its area is drawn again,
+// unrecorded, from the topmost window below that covers it or from the full
+// screen; its save buffer goes back to the heap. Returns 0, or -1 when no
+// window is open.
+int16_t pop_window();
+
+// A report that scrolls on the screen writes line by line past the window
+// stack and the emulated adapter: while it runs nothing is recorded and the
+// configuration counts as not loaded, so that every write goes the console
+// way. Each begin is ended once; on a direct method the end has the next
+// refresh send every cell, as what the terminal shows is no longer the
+// adapter.
+void begin_scrolling_output();
+void end_scrolling_output();
+// The terminal no longer shows what the emulated adapter holds (a report
+// scrolled over it, another device was installed): the next refresh sends
+// every cell.
+void resend_all_cells();
+// The cell attribute word of blanks in the normal attribute, for screen_clear.
+uint16_t normal_blank_attribute();
+// Console output buffered but not sent is dropped (a new set-up sends
+// nothing of an earlier one).
+void discard_console_output();
+// A look-ahead read left a key that the next read will take.
+bool key_pushed_back();
 
 // Screen primitives of the direct methods.
 void screen_set_cursor(int16_t row, int16_t column);

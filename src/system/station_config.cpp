@@ -1,10 +1,27 @@
 #include "system/station_config.h"
 
+#include <cstring>
+
 namespace {
 StationConfig g_station_config;
 }
 
 StationConfig& station_config() { return g_station_config; }
+
+void clear_station_config() { g_station_config = StationConfig{}; }
+
+void set_station_record(const uint8_t record[kStationRecordLength]) {
+  std::memcpy(g_station_config.record, record, kStationRecordLength);
+}
+
+void set_station_bytes(int offset, const void* bytes, int length) {
+  // A change that would run past the record is cut at its end.
+  if (offset < 0 || length <= 0 || offset >= kStationRecordLength) return;
+  if (length > kStationRecordLength - offset) length = kStationRecordLength - offset;
+  std::memcpy(g_station_config.record + offset, bytes, static_cast<size_t>(length));
+}
+
+void set_station_loaded(bool loaded) { g_station_config.loaded = loaded ? 1 : 0; }
 
 const char* station_text(int offset) {
   // Every text field is 25 bytes or less and the record ends in unused

@@ -46,6 +46,21 @@ struct StationConfig {
 
 StationConfig& station_config();
 
+// The whole record and the loaded flag cleared (the process's start: no
+// station is known yet).
+void clear_station_config();
+// The station record read from the configuration file takes the place of
+// the one in memory.
+void set_station_record(const uint8_t record[kStationRecordLength]);
+// Bytes of the record in memory (the screen method chosen for this machine,
+// the working date) changed; the file is written by its own code.
+void set_station_bytes(int offset, const void* bytes, int length);
+// The configuration loaded flag: raised by program initialisation once the
+// station record is read; lowered while a report scrolls on the screen (the
+// screen then goes the console way) and when the station is released with a
+// direct screen method, which is chosen again with the next record.
+void set_station_loaded(bool loaded);
+
 // A text field of the record (always terminated inside the record).
 const char* station_text(int offset);
 // Attribute sequence n (0 normal, 1 bit 0, ... 6 bit 5).

@@ -17,7 +17,6 @@
 namespace {
 
 StartupState g_startup;
-FatalHandler g_fatal_handler = nullptr;  // the program's own end, once registered
 
 // The version this platform reports: it has no old DOS to refuse.
 constexpr int kPlatformMajorVersion = 5;
@@ -61,6 +60,8 @@ void add_directory_separator(const char* name) {
 
 StartupState& startup_state() { return g_startup; }
 
+void skip_system_check() { g_startup.system_checked = 1; }
+
 bool dos_version_acceptable(int major, int minor) {
   return !(major < 3 || (major == 3 && minor < 10));
 }
@@ -78,8 +79,7 @@ void check_system() {
     format_to_console("Exiting to Operating System.\n");
     fatal_end(0);
   }
-  ScreenState& screen = screen_state();
-  for (uint16_t& cell : screen.full_screen_save) cell = 0;
+  clear_full_screen_save();
   clear_lock_table();
 
   g_startup.os_type = detect_os_type();
@@ -138,7 +138,7 @@ int16_t setup_station() {
 
   g_startup.terminal_number = terminal_number_for(g_startup.os_type);
 
-  screen_state().console_count = 0;  // nothing of an earlier set-up is sent
+  discard_console_output();  // nothing of an earlier set-up is sent
 
   route_station_signals(fatal_end);
   return g_startup.terminal_number;
@@ -146,19 +146,15 @@ int16_t setup_station() {
 
 int16_t release_station() {
   if (g_startup.station_set_up != 0) {
-    ScreenState& screen = screen_state();
-    for (int level = kWindowLevels - 1; level >= 1; --level) {
-      if (screen.windows[level].save_size != 0) heap_free(screen.windows[level].save);
-    }
-    screen.window_level = 0;
-    for (int level = 1; level < kWindowLevels; ++level) screen.windows[level] = WindowEntry{};
+    free_upper_windows();
   }
   g_startup.station_set_up = 0;
 
   // A direct screen writer is chosen again, with the configuration, before
   // the next screen output.
-  StationConfig& config = station_config();
-  if (config.loaded != 0 && station_byte(station::kScreenAccess) != 0) config.loaded = 0;
+  if (station_config().loaded != 0 && station_byte(station::kScreenAccess) != 0) {
+    set_station_loaded(false);
+  }
   return 0;
 }
 
@@ -186,9 +182,9 @@ void end_station(int signal_number) {
   end_process(status);
 }
 
-void set_fatal_handler(FatalHandler handler) { g_fatal_handler = handler; }
+void set_fatal_handler(FatalHandler handler) { g_startup.fatal_handler = handler; }
 
 void fatal_end(int signal_number) {
-  if (g_fatal_handler != nullptr) g_fatal_handler(signal_number);
+  if (g_startup.fatal_handler != nullptr) g_startup.fatal_handler(signal_number);
   end_station(signal_number);
 }

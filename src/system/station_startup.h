@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The program's one exit as control registers it (see set_fatal_handler).
+using FatalHandler = void (*)(int signal_number);
+
 struct StartupState {
   int16_t system_checked = 0;   // set at the start of check_system
   int16_t os_type = 5;
@@ -14,11 +17,15 @@ struct StartupState {
   int16_t station_set_up = 0;
   int16_t terminal_number = 0;
   int16_t exit_in_progress = 0;  // the orderly end has begun
+  FatalHandler fatal_handler = nullptr;  // the program's own end, once registered
 };
 
 StartupState& startup_state();
 
 void check_system();
+// The start-up checks count as done without being run (a process that only
+// answers --help or --version and ends).
+void skip_system_check();
 int16_t detect_os_type();
 // True when a DOS version of major.minor is acceptable (3.10 or later).
 bool dos_version_acceptable(int major, int minor);
@@ -36,6 +43,5 @@ int16_t release_station();
 // registers its routine at start-up; every fatal end below it, and the
 // station's signals, go through fatal_end, which runs the registered
 // routine, or end_station when none is registered.
-using FatalHandler = void (*)(int signal_number);
 void set_fatal_handler(FatalHandler handler);
 [[noreturn]] void fatal_end(int signal_number);

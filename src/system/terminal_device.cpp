@@ -145,40 +145,38 @@ struct TerminalState {
   TerminalDevice* installed = nullptr;
 };
 
-TerminalState& terminal_state() {
-  static TerminalState state;
-  return state;
-}
+// Initialised at compile time, so that a device installed or a byte written
+// while other files' objects are constructed finds it ready; it is destroyed
+// after restore_terminal, which open_once registers later, has run at exit.
+constinit TerminalState g_terminal;
 
-void StandardTerminal::forget_held_in_child() { terminal_state().standard.forget_held(); }
+void StandardTerminal::forget_held_in_child() { g_terminal.standard.forget_held(); }
 
 }  // namespace
 
 TerminalDevice& terminal_device() {
-  TerminalState& state = terminal_state();
-  if (state.installed != nullptr) return *state.installed;
-  return state.standard;
+  if (g_terminal.installed != nullptr) return *g_terminal.installed;
+  return g_terminal.standard;
 }
 
 void install_terminal_device(TerminalDevice* device) {
-  terminal_state().installed = device;
+  g_terminal.installed = device;
   // The new device has shown nothing yet: its cursor and attributes are
   // not known, and the direct methods' cells all go to it.
   forget_terminal_state();
-  ScreenState& s = screen_state();
-  for (uint16_t& cell : s.shown_cells) cell = 0;
+  resend_all_cells();
 }
 
 void flush_terminal() {
   settle_console();
   ScreenState& s = screen_state();
   if (s.cells_pending) show_changed_cells(false);
-  terminal_state().standard.send_held();
+  g_terminal.standard.send_held();
 }
 
 void restore_terminal() {
   settle_console();
   finish_screen_output();
-  terminal_state().standard.send_held();
-  terminal_state().standard.restore();
+  g_terminal.standard.send_held();
+  g_terminal.standard.restore();
 }

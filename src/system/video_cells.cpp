@@ -5,6 +5,8 @@
 // cursor-address sequences, each PC video attribute as colour escapes. The
 // terminal keeps the colours and the cursor the last cells left it with, so
 // an address or colour it already has is not sent again.
+#include <cstring>
+
 #include "system/screen_internal.h"
 #include "system/station_config.h"
 #include "system/terminal.h"
@@ -320,4 +322,13 @@ void finish_screen_output() {
     s.terminal.coloured = false;
     s.terminal.video = -1;
   }
+}
+
+void resend_all_cells() {
+  ScreenState& s = screen_state();
+  std::memset(s.shown_cells, 0, sizeof s.shown_cells);
+}
+
+uint16_t normal_blank_attribute() {
+  return static_cast<uint16_t>(screen_state().video_attributes[0] << 8);
 }

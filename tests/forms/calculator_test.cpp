@@ -11,6 +11,7 @@
 
 #include "forms/key_table.h"
 #include "forms/line_editor.h"
+#include "forms/line_editor_internal.h"
 #include "forms/messages.h"
 #include "forms/windows.h"
 #include "scripted_terminal.h"

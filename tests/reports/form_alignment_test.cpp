@@ -13,6 +13,7 @@
 #include "report_fixture.h"
 #include "report_formats_writer.h"
 #include "system/printers.h"
+#include "system/printers_internal.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "report_fixture.h"
 #include "reports/report_lines.h"
 #include "system/printers.h"
+#include "system/printers_internal.h"
 #include "system/station_config.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "message_file_writer.h"
 #include "record_image.h"
 #include "reports/output_destination.h"
-#include "reports/report_lines.h"
+#include "reports/report_lines_internal.h"
 #include "station_fixture.h"
 #include "system/handle_table.h"
 #include "system/heap.h"

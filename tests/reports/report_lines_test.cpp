@@ -20,8 +20,10 @@
 #include "definitions_writer.h"
 #include "path_table_writer.h"
 #include "report_fixture.h"
+#include "forms/header.h"
 #include "report_formats_writer.h"
 #include "system/printers.h"
+#include "system/terminal.h"
 
 namespace {
 
@@ -544,6 +546,23 @@ TEST(ReportScreenLinesTest, AFullLineWrapsByItselfOnADirectScreen) {
       for (int row = 0; row < 24; ++row) EXPECT_EQ(fixture.terminal().row(row), std::string(80, ' '));
     }
     release_output();
+  }
+}
+
+// A report given up before its end (release_output without finish_report)
+// also wrote past the emulated adapter: the screen cleared after it must
+// not keep its lines where the adapter was blank before.
+TEST(ReportScreenLinesTest, AnUnfinishedReportLeavesNoLinesOnADirectScreen) {
+  ReportFixture fixture(StationFixture::Access::Direct);
+  draw_header(kHeaderClearOnly);
+  flush_terminal();
+  set_output_destination(kDestinationScreen);
+  ASSERT_EQ(begin_output(), 0);
+  output_line("left behind");
+  EXPECT_EQ(release_output(), 0);
+  flush_terminal();
+  for (int row = 0; row < 24; ++row) {
+    EXPECT_EQ(fixture.terminal().row(row).find("left behind"), std::string::npos) << "row " << row;
   }
 }
 

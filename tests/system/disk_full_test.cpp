@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "control/startup.h"
+#include "system/station_startup.h"
 #include "record_file_writer.h"
 #include "system/fault_hook.h"
 #include "system/file_size.h"

@@ -13,7 +13,7 @@
 #include <deque>
 #include <vector>
 
-#include "control/startup.h"
+#include "system/station_startup.h"
 #include "system/handle_table.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"

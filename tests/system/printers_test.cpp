@@ -1,6 +1,7 @@
 // Printers named by QXPRINTER<n>: a file or device opened for appending, or
 // a command that reads the job.
 #include "system/printers.h"
+#include "system/printers_internal.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

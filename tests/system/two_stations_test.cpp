@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "control/startup.h"
+#include "system/station_startup.h"
 #include "system/region_locks.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
