@@ -10,6 +10,7 @@
 #include "forms/date_entry.h"
 #include "forms/dates.h"
 #include "forms/field_entry.h"
+#include "forms/variable_value.h"
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/numbers.h"
@@ -207,26 +208,21 @@ int16_t store_into_variable(int16_t screen, const ScreenEntry& field, const uint
   auto* target = static_cast<uint8_t*>(storage);
   switch (type) {
     case 'I':
-      std::memcpy(target, value, 2);
-      break;
     case 'L':
-      std::memcpy(target, value, 4);
-      break;
     case 'D':
     case 'F':
-      std::memcpy(target, value, 8);
+    case 'Y':
+      // The converted value is already in the variable's form.
+      std::memcpy(target, value, variable_number_size(type));
       break;
     case 'J': {
-      // A date variable holds the day number as a double.
+      // The converted date is a day number; its variable holds it as a
+      // double.
       int32_t day = 0;
       std::memcpy(&day, value, sizeof day);
-      const double stored = day;
-      std::memcpy(target, &stored, sizeof stored);
+      encode_variable_number(type, day, target);
       break;
     }
-    case 'Y':
-      target[0] = value[0];
-      break;
     case 'T': {
       // The field's own cell holds 7 characters and the terminator; a bound
       // variable holds the field's width and the terminator. A text that

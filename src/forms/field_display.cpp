@@ -10,6 +10,7 @@
 #include "forms/dates.h"
 #include "forms/messages.h"
 #include "forms/screen_formats.h"
+#include "forms/variable_value.h"
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/numbers.h"
@@ -27,29 +28,12 @@ constexpr int kSignReserve = 1;
 // cell), or as much as the field-text buffer can hold.
 void copy_variable(uint8_t* value, const void* storage, char type, int capacity) {
   const auto* source = static_cast<const uint8_t*>(storage);
-  switch (type) {
-    case 'D':
-    case 'F':
-    case 'J':
-      std::memcpy(value, source, 8);
-      break;
-    case 'I':
-      std::memcpy(value, source, 2);
-      break;
-    case 'L':
-      std::memcpy(value, source, 4);
-      break;
-    case 'Y':
-      value[0] = source[0];
-      break;
-    case 'T': {
-      const int limit = capacity > 0 ? capacity - 1 : kFieldTextSize - 1;
-      for (int i = 0; i < limit && source[i] != 0; ++i) value[i] = source[i];
-      break;
-    }
-    default:
-      break;
+  if (type == 'T') {
+    const int limit = capacity > 0 ? capacity - 1 : kFieldTextSize - 1;
+    for (int i = 0; i < limit && source[i] != 0; ++i) value[i] = source[i];
+    return;
   }
+  std::memcpy(value, source, variable_number_size(type));
 }
 
 // The day number a 'V' date field keeps as a double, truncated; values

@@ -9,6 +9,7 @@
 #include "forms/messages.h"
 #include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
+#include "forms/variable_value.h"
 #include "system/format.h"
 #include "system/process.h"
 #include "system/process_context.h"
@@ -31,28 +32,10 @@ void put_number(int16_t screen, uint16_t field_number, char* storage, int32_t nu
   const ScreenEntry* field = find_variable_field('S', screen, field_number, &message);
   const char type = field != nullptr ? static_cast<char>(field->bytes[screen_entry::kValueType]) : 'T';
   std::memset(storage, 0, kFieldTextSize);
-  switch (type) {
-    case 'D':
-    case 'F':
-    case 'J': {
-      const double value = number;
-      std::memcpy(storage, &value, sizeof value);
-      break;
-    }
-    case 'I': {
-      const auto value = static_cast<int16_t>(number);
-      std::memcpy(storage, &value, sizeof value);
-      break;
-    }
-    case 'L':
-      std::memcpy(storage, &number, sizeof number);
-      break;
-    case 'Y':
-      storage[0] = static_cast<char>(number);
-      break;
-    default:
-      format_to_buffer(std::span<char>(storage, kFieldTextSize), "%ld", number);
-      break;
+  if (variable_number_size(type) != 0) {
+    encode_variable_number(type, number, storage);
+  } else {
+    format_to_buffer(std::span<char>(storage, kFieldTextSize), "%ld", number);
   }
 }
 
@@ -64,30 +47,16 @@ int32_t answered_number(bool* next_page) {
   const ScreenEntry* field = find_variable_field('S', kAnswerScreen, kAnswerField, &message);
   const char type = field != nullptr ? static_cast<char>(field->bytes[screen_entry::kValueType]) : 'T';
   *next_page = false;
-  switch (type) {
-    case 'D':
-    case 'F':
-    case 'J': {
-      double value = 0.0;
-      std::memcpy(&value, answer, sizeof value);
-      return value > -1e9 && value < 1e9 ? static_cast<int32_t>(value) : 0;
-    }
-    case 'I': {
-      int16_t value = 0;
-      std::memcpy(&value, answer, sizeof value);
-      return value;
-    }
-    case 'L': {
-      int32_t value = 0;
-      std::memcpy(&value, answer, sizeof value);
-      return value;
-    }
-    case 'Y':
-      return static_cast<uint8_t>(answer[0]);
-    default:
-      *next_page = answer[0] == 'R';
-      return decimal_value(answer);
+  if (variable_number_size(type) == 0) {
+    *next_page = answer[0] == 'R';
+    return decimal_value(answer);
   }
+  const double value = decode_variable_number(type, answer);
+  // A double beyond any report number reads as none; the integer forms are
+  // whole and within 32 bits already.
+  const bool is_double = type == 'D' || type == 'F' || type == 'J';
+  if (is_double && !(value > -1e9 && value < 1e9)) return 0;
+  return static_cast<int32_t>(value);
 }
 
 // A page of the list: the reports from the one after the cursor, one per

@@ -1,5 +1,6 @@
-// The report formats file: loading a report's layout, its title, the
-// operator's choice of a report, and the decimals of its fields.
+// The report formats file: loading a report's layout and its title. The
+// choice of a report is in report_chooser.cpp, the rewriting of its
+// decimals in decimals.cpp.
 #include "forms/report_formats_file.h"
 
 #include <cstring>
@@ -8,17 +9,12 @@
 
 #include "datafiles/key_index.h"
 #include "datafiles/record_header.h"
-#include "forms/field_entry.h"
-#include "forms/help.h"
-#include "forms/key_table.h"
-#include "forms/line_editor.h"
 #include "forms/messages.h"
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/heap.h"
 #include "system/process.h"
 #include "system/process_context.h"
-#include "system/screen.h"
 #include "system/sys_call.h"
 
 namespace {
@@ -33,10 +29,6 @@ constexpr uint32_t kTableExtra = 2 * kScreenEntrySize;
 // always allocated its cells.
 constexpr uint32_t kSpareUnits = 2;
 constexpr uint32_t kSpareBindings = 2;
-// The question of apply_report_decimals.
-constexpr int16_t kPromptRow = 22;
-constexpr int16_t kSharedAnswerColumn = 44;
-constexpr int16_t kAnswerFlags = 65;  // highlighted, capitals
 
 const char* directory_of(const char* variable) {
   const char* directory = env_value(variable);
@@ -171,53 +163,6 @@ int16_t read_bindings(int16_t handle, int32_t first, int32_t highest, const uint
         record[screen_entry::kValueType] == 'T' ? 'S' : record[screen_entry::kRounding];
   }
   std::memset(bindings + used * kReportBindingSize, 0xFF, kReportBindingSize);
-  return 0;
-}
-
-// The question when the company has no report formats file of its own:
-// 1 to rewrite the shared one, 0 to leave everything as it is.
-int16_t ask_for_shared_file(const char* name, const char* module_code) {
-  for (;;) {
-    clear_line(kPromptRow);
-    print_at(kPromptRow, 0, kAttrNormal, "%12s Not Found. Affect %4s00PL.DAT   (Y/N)", name,
-             module_code);
-    char answer[2] = "";
-    const int16_t key = edit_line(kPromptRow, kSharedAnswerColumn, kAnswerFlags, 1, answer);
-    if (key == kKeyF1) {
-      show_help(0, 0, help_kind::kSharedReportFormats, 0);
-      continue;
-    }
-    if (key == kBackedOut) {
-      clear_line(kPromptRow);
-      return 0;
-    }
-    if (answer[0] == 'Y' || answer[0] == 'N') {
-      clear_line(kPromptRow);
-      return answer[0] == 'Y' ? 1 : 0;
-    }
-    report_message(kSiteReportDecimals, kMessageBadAnswer, "");
-  }
-}
-
-// Every field with a decimals class takes the decimals of its class.
-int16_t rewrite_decimals(int16_t handle, const char* decimals) {
-  uint8_t header_bytes[record_header::kSize];
-  int16_t result = sys_read(header_bytes, 0, record_header::kSize, handle);
-  if (result != status::kOk) return result;
-  const int32_t highest = decode_record_header(header_bytes).highest_in_use;
-  for (int32_t r = 1; r <= highest; ++r) {
-    uint8_t record[kReportRecordLength];
-    result = sys_read(record, r, kReportRecordLength, handle);
-    if (result != status::kOk) return result;
-    const uint8_t decimals_class = record[report_record::kDecimalsClass];
-    if (record[report_record::kKind] != kEntryField || decimals_class < 1 ||
-        decimals_class > kDecimalsClasses) {
-      continue;
-    }
-    record[screen_entry::kDecimals] = static_cast<uint8_t>(decimals[decimals_class - 1]);
-    result = sys_write(record, r, kReportRecordLength, handle);
-    if (result != status::kOk) return result;
-  }
   return 0;
 }
 
@@ -378,26 +323,5 @@ int16_t report_title(const char* module_code, const char* company_code, int16_t 
     std::memcpy(destination.data(), record + report_record::kTitle, n);
     destination[n] = 0;
   }
-  return 0;
-}
-
-int16_t apply_report_decimals(const char* decimals) {
-  const ProgramIdentity& identity = program_identity();
-  char name[kNameSize];
-  char path[kPathSize];
-  format_to_buffer(std::span<char>(name), "%s%sPL.DAT", identity.module_code, identity.company_code);
-  format_to_buffer(std::span<char>(path), "%s%s", directory_of("AUSER"), name);
-  int16_t handle = -1;
-  int16_t result = sys_open(path, kOpenExclusive, &handle);
-  if (result == status::kNotFound) {
-    if (ask_for_shared_file(name, identity.module_code) == 0) return 0;
-    format_to_buffer(std::span<char>(name), "%s00PL.DAT", identity.module_code);
-    format_to_buffer(std::span<char>(path), "%s%s", directory_of("AFILES"), name);
-    result = sys_open(path, kOpenExclusive, &handle);
-  }
-  if (result != status::kOk) return report_message(kSiteReportDecimals, result, name);
-  result = rewrite_decimals(handle, decimals);
-  sys_close(handle);
-  if (result != status::kOk) return report_message(kSiteReportDecimals, result, name);
   return 0;
 }

@@ -11,19 +11,19 @@
 // table does not fit into the heap the file stays open and the report is
 // read from it record by record, its variables kept in the report variable
 // bindings instead. report_title lists a program's reports (the chooser of
-// forms/report_chooser.h asks for one); apply_report_decimals rewrites the
-// decimals of report fields.
+// forms/report_chooser.h asks for one); apply_report_decimals
+// (forms/decimals.h) rewrites the decimals of report fields.
 //
 // The file lives with the forms because its layouts are screen table
 // entries: the loader fills the report format table and its control block,
 // which this layer keeps with the screen table (forms/screen_formats.h).
-// Failures are shown through report_message; apply_report_decimals asks its
-// question with the line editor and shows help.
+// Failures are shown through report_message.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "forms/decimals.h"
 #include "forms/screen_formats.h"
 
 constexpr uint16_t kReportRecordLength = 36;
@@ -68,8 +68,6 @@ constexpr char kSectionNormal = 'N';
 constexpr char kSectionAcross = 'R';
 // The across-positions record holds offsets in bytes 9 to 35.
 constexpr int kReportAcrossLimit = kScreenEntrySize - report_record::kAcrossOffsets;
-// The decimals string of a module: byte c - 1 for class c.
-constexpr int kDecimalsClasses = 5;
 
 // Sites and messages.
 constexpr int16_t kSiteLoadReport = 62;
@@ -125,9 +123,3 @@ int16_t load_report_formats();
 // is no such report, or the error.
 int16_t report_title(const char* module_code, const char* company_code, int16_t report_number,
                      std::span<char> destination);
-
-// Sets byte 20 of every report field with a decimals class c (1 to 5) to
-// byte c - 1 of decimals, in the company's report formats file or, when it
-// has none and the operator agrees, in the shared one. Returns 0 (also when
-// the operator declines or backs out) or the error, shown.
-int16_t apply_report_decimals(const char* decimals);

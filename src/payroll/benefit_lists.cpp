@@ -33,12 +33,14 @@ struct ListForm {
 
 ListForm list1_form() {
   SystemDefaultsState& s = system_defaults_state();
-  return ListForm{&s.list1, kBenefitList1Entries, s.list1_in_use, kDeductionsFile, 11, 12, true};
+  return ListForm{&s.list1, kBenefitList1Entries, s.list1_in_use, kDeductionsFile,
+                  defaults_screen::kList1, defaults_screen::kFlags, true};
 }
 
 ListForm list2_form() {
   SystemDefaultsState& s = system_defaults_state();
-  return ListForm{&s.list2, kBenefitList2Entries, s.list2_in_use, kEarningsFile, 14, 15, false};
+  return ListForm{&s.list2, kBenefitList2Entries, s.list2_in_use, kEarningsFile,
+                  defaults_screen::kList2, defaults_screen::kList2Name, false};
 }
 
 bool in_use(const ListForm& form) { return form.in_use[0] == 'Y'; }
@@ -84,7 +86,7 @@ void remove_entry(const ListForm& form, int i) {
 void show_list(const ListForm& form, bool compaction) {
   SystemDefaultsState& s = system_defaults_state();
   const int16_t file = program_file(form.file_number);
-  bind_variable('S', form.number_screen, 1, s.number_text);
+  bind_variable('S', form.number_screen, kFirstVariable, s.number_text);
   BenefitList& list = *form.list;
   int i = 0;
   while (i < form.entries) {
@@ -125,7 +127,7 @@ int16_t edit_list(const ListForm& form) {
   int32_t control = 0;
   record_io(1, &control, file, kModeGet);
   const int32_t highest = highest_record(file);
-  bind_variable('S', form.number_screen, 1, s.number_text);
+  bind_variable('S', form.number_screen, kFirstVariable, s.number_text);
 
   s.position = 0;
   int k = 1;
@@ -258,51 +260,66 @@ void store_lists() {
 
 enum class Step { InUse1, List1, InUse2, List2, Confirm, Done, Menu };
 
-Step run_steps() {
+// Each step returns the step that follows it; a step that returns itself
+// is entered again.
+
+Step in_use1_step(const ListForm& first) {
+  switch (enter_screen(defaults_screen::kBenefits)) {
+    case Entered::Back:
+      return Step::Menu;
+    case Entered::Again:
+      return Step::InUse1;
+    case Entered::Forward:
+      break;
+  }
+  show_list(first, false);
+  return skipped(first) ? Step::InUse2 : Step::List1;
+}
+
+Step in_use2_step(const ListForm& first, const ListForm& second) {
+  switch (enter_screen(defaults_screen::kList2InUse)) {
+    case Entered::Back:
+      return skipped(first) ? Step::InUse1 : Step::List1;
+    case Entered::Again:
+      return Step::InUse2;
+    case Entered::Forward:
+      break;
+  }
+  show_list(second, false);
+  return skipped(second) ? Step::Confirm : Step::List2;
+}
+
+Step confirm_step(const ListForm& first, const ListForm& second) {
   SystemDefaultsState& s = system_defaults_state();
+  if (confirm_sure() == 1) {
+    if (skipped(first)) empty_list(s.list1);
+    if (skipped(second)) empty_list(s.list2);
+    return Step::Done;
+  }
+  s.position = 0;
+  return skipped(second) ? Step::InUse2 : Step::List2;
+}
+
+Step run_steps() {
   const ListForm first = list1_form();
   const ListForm second = list2_form();
   Step step = Step::InUse1;
   while (step != Step::Done && step != Step::Menu) {
-    int16_t result = 0;
     switch (step) {
       case Step::InUse1:
-        result = enter_fields(10, 0, &s.position);
-        if (result == kBackedOut) {
-          step = Step::Menu;
-        } else if (result != 0) {
-          s.position = 0;
-        } else {
-          show_list(first, false);
-          step = skipped(first) ? Step::InUse2 : Step::List1;
-        }
+        step = in_use1_step(first);
         break;
       case Step::List1:
         step = edit_list(first) == kBackedOut ? Step::InUse1 : Step::InUse2;
         break;
       case Step::InUse2:
-        result = enter_fields(13, 0, &s.position);
-        if (result == kBackedOut) {
-          step = skipped(first) ? Step::InUse1 : Step::List1;
-        } else if (result != 0) {
-          s.position = 0;
-        } else {
-          show_list(second, false);
-          step = skipped(second) ? Step::Confirm : Step::List2;
-        }
+        step = in_use2_step(first, second);
         break;
       case Step::List2:
         step = edit_list(second) == kBackedOut ? Step::InUse2 : Step::Confirm;
         break;
       case Step::Confirm:
-        if (confirm_sure() == 1) {
-          if (skipped(first)) empty_list(s.list1);
-          if (skipped(second)) empty_list(s.list2);
-          step = Step::Done;
-        } else {
-          s.position = 0;
-          step = skipped(second) ? Step::InUse2 : Step::List2;
-        }
+        step = confirm_step(first, second);
         break;
       case Step::Done:
       case Step::Menu:
@@ -316,19 +333,20 @@ Step run_steps() {
 
 void edit_benefits() {
   SystemDefaultsState& s = system_defaults_state();
-  bind_variable('S', 10, 1, s.list1_in_use);
+  bind_variable('S', defaults_screen::kBenefits, kFirstVariable, s.list1_in_use);
   for (int k = 0; k < kBenefitFlags; ++k) {
-    bind_variable('S', 12, static_cast<uint16_t>(k + 1), s.flag_texts[k]);
+    bind_variable('S', defaults_screen::kFlags, static_cast<uint16_t>(kFirstVariable + k),
+                  s.flag_texts[k]);
   }
-  bind_variable('S', 13, 1, s.list2_in_use);
+  bind_variable('S', defaults_screen::kList2InUse, kFirstVariable, s.list2_in_use);
   read_defaults();
   draw_header(kHeaderFull);
-  paint_screen(10);
+  paint_screen(defaults_screen::kBenefits);
 
   load_lists();
-  show_fields(10, 0);
+  show_fields(defaults_screen::kBenefits, 0);
   show_list(list1_form(), true);
-  show_fields(13, 0);
+  show_fields(defaults_screen::kList2InUse, 0);
   show_list(list2_form(), true);
 
   const bool confirmed = run_steps() == Step::Done;
@@ -337,5 +355,5 @@ void edit_benefits() {
     write_defaults();
   }
   draw_header(kHeaderFull);
-  paint_screen(1);
+  paint_screen(defaults_screen::kDefaults);
 }

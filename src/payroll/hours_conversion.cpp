@@ -6,6 +6,7 @@
 #include "datafiles/record_file.h"
 #include "forms/header.h"
 #include "payroll/system_defaults_internal.h"
+#include "system/numbers.h"
 #include "system/process_context.h"
 #include "system/screen.h"
 
@@ -22,17 +23,14 @@ void convert_record(const HoursFile& file, int16_t handle, uint8_t new_format) {
 
 void convert_file(const HoursFile& file, uint8_t new_format) {
   SystemDefaultsState& s = system_defaults_state();
-  int16_t handle = -1;
-  FileListEntry list[] = {
-      {file.file_number, 0, kOpenExclusive, &handle},
-      {0, 0, 0, nullptr},
-  };
+  ProgramFiles files;
+  const int16_t numbers[] = {file.file_number};
+  list_files(&files, numbers, 0, kOpenExclusive);
   // A file that cannot be opened ends the program (the module menu).
-  if (open_files(program_identity().module_code, program_identity().company_code, list) != 0) {
-    return;
-  }
+  if (open_listed_files(&files) != 0) return;
+  const int16_t handle = files.handles[0];
   s.file_shown = file.file_number;
-  show_fields(9, 0);
+  show_fields(defaults_screen::kConverting, 0);
 
   int32_t control = 0;
   if (record_io(1, &control, handle, kModeGet) == 0) {
@@ -48,20 +46,33 @@ void convert_file(const HoursFile& file, uint8_t new_format) {
       record_io(2, &record, handle, kModePut);
     }
   }
-  close_files(list);
+  close_listed_files(&files);
 }
 
 }  // namespace
 
+double convert_hours_amount(double amount, uint8_t new_format) {
+  double whole = amount;
+  round_value(&whole, 0, 'T');
+  const double fraction = amount - whole;
+  if (new_format != kDecimalHours) {
+    // Hundredths of an hour become minutes.
+    double result = whole + fraction * 60.0 / 100.0;
+    round_value(&result, 2, 'N');
+    return result;
+  }
+  return whole + fraction * 100.0 / 60.0;
+}
+
 void convert_hours() {
   SystemDefaultsState& s = system_defaults_state();
-  bind_variable('S', 9, 1, &s.file_shown);
-  paint_screen(9);
+  bind_variable('S', defaults_screen::kConverting, kFirstVariable, &s.file_shown);
+  paint_screen(defaults_screen::kConverting);
   move_cursor(0, 0);
   const uint8_t new_format = defaults_byte(defaults_field::kHoursFormat);
 
   close_program_files();
   for (const HoursFile& file : kHoursFiles) convert_file(file, new_format);
-  draw_header(9);
+  draw_header(defaults_screen::kConverting);
   open_program_files();
 }

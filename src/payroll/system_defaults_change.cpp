@@ -22,7 +22,6 @@
 namespace {
 
 constexpr const char* kLedgerModule = "QXGL";
-constexpr const char* kReceivablesModule = "QXAR";
 constexpr const char* kNoCompany = "00";
 
 // An account of fewer than this many characters is filled with '0'.
@@ -44,22 +43,16 @@ struct CompanyLink {
 // What a typed company code gives.
 enum class LinkAnswer { On, Off, AskAgain };
 
-bool letter_or_digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-bool well_formed_code(const char* code) {
-  return letter_or_digit(code[0]) && letter_or_digit(code[1]);
-}
-
 CompanyLink ledger_link() {
   SystemDefaultsState& s = system_defaults_state();
-  return CompanyLink{kLedgerModule, s.ledger_code, s.ledger_company, 2, 3};
+  return CompanyLink{kLedgerModule, s.ledger_code, s.ledger_company, defaults_screen::kLedgerCode,
+                     defaults_screen::kLedgerName};
 }
 
 CompanyLink receivables_link() {
   SystemDefaultsState& s = system_defaults_state();
-  return CompanyLink{kReceivablesModule, s.receivables_code, s.receivables_company, 7, 8};
+  return CompanyLink{kReceivablesModule, s.receivables_code, s.receivables_company,
+                     defaults_screen::kReceivablesCode, defaults_screen::kReceivablesName};
 }
 
 int16_t read_company_record(const CompanyLink& link, int16_t handle) {
@@ -71,7 +64,7 @@ int16_t read_company_record(const CompanyLink& link, int16_t handle) {
 // company record file can be read.
 void show_company(const CompanyLink& link) {
   if (std::strcmp(link.code, kNoCompany) != 0 && is_blank_text(link.code) == 0 &&
-      well_formed_code(link.code)) {
+      is_well_formed_code(link.code)) {
     // The company file lives in the user directory, as everywhere else; a
     // name without it would be found only when that is the current directory.
     const char* directory = env_value("AUSER");
@@ -99,7 +92,7 @@ LinkAnswer check_company(const CompanyLink& link) {
     return LinkAnswer::Off;
   }
   if (is_blank_text(link.code) != 0 || std::strlen(link.code) != 2 ||
-      !well_formed_code(link.code)) {
+      !is_well_formed_code(link.code)) {
     report_message(kSiteSystemDefaults, kMessageInvalid, "");
     return LinkAnswer::AskAgain;
   }
@@ -174,117 +167,138 @@ bool account_in_ledger(const char* account, bool* open_failed) {
 
 void bind_change_screens() {
   SystemDefaultsState& s = system_defaults_state();
-  bind_variable('S', 2, 1, s.ledger_code);
-  bind_variable('S', 3, 1, s.ledger_company + company_field::kName);
-  bind_variable('S', 4, 1, s.account);
-  bind_variable('S', 7, 1, s.receivables_code);
-  bind_variable('S', 8, 1, s.receivables_company + company_field::kName);
+  bind_variable('S', defaults_screen::kLedgerCode, kFirstVariable, s.ledger_code);
+  bind_variable('S', defaults_screen::kLedgerName, kFirstVariable,
+                s.ledger_company + company_field::kName);
+  bind_variable('S', defaults_screen::kAccount, kFirstVariable, s.account);
+  bind_variable('S', defaults_screen::kReceivablesCode, kFirstVariable, s.receivables_code);
+  bind_variable('S', defaults_screen::kReceivablesName, kFirstVariable,
+                s.receivables_company + company_field::kName);
 }
 
+// Screens 1 to 8: everything Change shows (screen 6, the decimals, is
+// blank already).
 void blank_change_screens() {
-  for (int16_t screen = 1; screen <= 8; ++screen) blank_fields(screen, 0);
+  for (int16_t screen = defaults_screen::kDefaults; screen <= defaults_screen::kReceivablesName;
+       ++screen) {
+    blank_fields(screen, 0);
+  }
 }
 
 enum class Step { Page1, Ledger, Account, Receivables, Page2, Confirm, Done, Menu };
 
+// Each step returns the step that follows it; a step that returns itself
+// is entered again.
+
+Step page1_step() {
+  switch (enter_screen(defaults_screen::kDefaults)) {
+    case Entered::Back:
+      return Step::Menu;
+    case Entered::Again:
+      return Step::Page1;
+    case Entered::Forward:
+      break;
+  }
+  char notice_switch[kBoundTextSize];
+  char notice_flag[kBoundTextSize];
+  fetch_defaults_text(defaults_field::kNoticeSwitch, notice_switch);
+  fetch_defaults_text(defaults_field::kNoticeFlag, notice_flag);
+  if (notice_switch[0] == 'Y' && notice_flag[0] != 'N') {
+    report_message(kSiteSystemDefaults, kMessageNotice, "");
+  }
+  return Step::Ledger;
+}
+
+// The code of a company link; *answer is what the typed code gave.
+Step link_step(const CompanyLink& link, Step here, Step back, Step next, LinkAnswer* answer) {
+  switch (enter_screen(link.code_screen)) {
+    case Entered::Back:
+      return back;
+    case Entered::Again:
+      return here;
+    case Entered::Forward:
+      break;
+  }
+  *answer = check_company(link);
+  if (*answer == LinkAnswer::AskAgain) {
+    system_defaults_state().position = 0;
+    return here;
+  }
+  return next;
+}
+
+Step ledger_step() {
+  LinkAnswer answer = LinkAnswer::AskAgain;
+  const Step next = link_step(ledger_link(), Step::Ledger, Step::Page1, Step::Account, &answer);
+  if (next == Step::Account) system_defaults_state().ledger_link = answer == LinkAnswer::On;
+  return next;
+}
+
+Step account_step() {
+  SystemDefaultsState& s = system_defaults_state();
+  switch (enter_screen(defaults_screen::kAccount)) {
+    case Entered::Back:
+      return Step::Ledger;
+    case Entered::Again:
+      return Step::Account;
+    case Entered::Forward:
+      break;
+  }
+  pad_account(s.account);
+  show_fields(defaults_screen::kAccount, 0);
+  if (!s.ledger_link) return Step::Receivables;
+  bool open_failed = false;
+  if (account_in_ledger(s.account, &open_failed)) return Step::Receivables;
+  s.position = 0;
+  if (open_failed) return Step::Ledger;
+  report_message(kSiteSystemDefaults, kMessageNoAccount, "");
+  return Step::Account;
+}
+
+Step receivables_step() {
+  LinkAnswer answer = LinkAnswer::AskAgain;
+  return link_step(receivables_link(), Step::Receivables, Step::Account, Step::Page2, &answer);
+}
+
+Step page2_step() {
+  switch (enter_screen(defaults_screen::kPay)) {
+    case Entered::Back:
+      return Step::Receivables;
+    case Entered::Again:
+      return Step::Page2;
+    case Entered::Forward:
+      break;
+  }
+  return Step::Confirm;
+}
+
+Step confirm_step() {
+  system_defaults_state().position = 0;
+  return confirm_sure() == 1 ? Step::Done : Step::Page1;
+}
+
 // Steps A to F of the dialog; backing out of a screen goes one step back.
 Step run_steps() {
-  SystemDefaultsState& s = system_defaults_state();
   Step step = Step::Page1;
   while (step != Step::Done && step != Step::Menu) {
-    int16_t result = 0;
     switch (step) {
-      case Step::Page1: {
-        result = enter_fields(1, 0, &s.position);
-        if (result == kBackedOut) {
-          step = Step::Menu;
-          break;
-        }
-        if (result != 0) {
-          s.position = 0;
-          break;
-        }
-        char notice_switch[kBoundTextSize];
-        char notice_flag[kBoundTextSize];
-        fetch_defaults_text(defaults_field::kNoticeSwitch, notice_switch);
-        fetch_defaults_text(defaults_field::kNoticeFlag, notice_flag);
-        if (notice_switch[0] == 'Y' && notice_flag[0] != 'N') {
-          report_message(kSiteSystemDefaults, kMessageNotice, "");
-        }
-        step = Step::Ledger;
+      case Step::Page1:
+        step = page1_step();
         break;
-      }
-      case Step::Ledger: {
-        result = enter_fields(2, 0, &s.position);
-        if (result == kBackedOut) {
-          step = Step::Page1;
-          break;
-        }
-        const LinkAnswer answer = result == 0 ? check_company(ledger_link()) : LinkAnswer::AskAgain;
-        if (answer == LinkAnswer::AskAgain) {
-          s.position = 0;
-          break;
-        }
-        s.ledger_link = answer == LinkAnswer::On;
-        step = Step::Account;
+      case Step::Ledger:
+        step = ledger_step();
         break;
-      }
-      case Step::Account: {
-        result = enter_fields(4, 0, &s.position);
-        if (result == kBackedOut) {
-          step = Step::Ledger;
-          break;
-        }
-        if (result != 0) {
-          s.position = 0;
-          break;
-        }
-        pad_account(s.account);
-        show_fields(4, 0);
-        if (!s.ledger_link) {
-          step = Step::Receivables;
-          break;
-        }
-        bool open_failed = false;
-        if (account_in_ledger(s.account, &open_failed)) {
-          step = Step::Receivables;
-        } else if (open_failed) {
-          s.position = 0;
-          step = Step::Ledger;
-        } else {
-          report_message(kSiteSystemDefaults, kMessageNoAccount, "");
-          s.position = 0;
-        }
+      case Step::Account:
+        step = account_step();
         break;
-      }
-      case Step::Receivables: {
-        result = enter_fields(7, 0, &s.position);
-        if (result == kBackedOut) {
-          step = Step::Account;
-          break;
-        }
-        const LinkAnswer answer =
-            result == 0 ? check_company(receivables_link()) : LinkAnswer::AskAgain;
-        if (answer == LinkAnswer::AskAgain) {
-          s.position = 0;
-          break;
-        }
-        step = Step::Page2;
+      case Step::Receivables:
+        step = receivables_step();
         break;
-      }
       case Step::Page2:
-        result = enter_fields(5, 0, &s.position);
-        if (result == kBackedOut) {
-          step = Step::Receivables;
-        } else if (result != 0) {
-          s.position = 0;
-        } else {
-          step = Step::Confirm;
-        }
+        step = page2_step();
         break;
       case Step::Confirm:
-        s.position = 0;
-        step = confirm_sure() == 1 ? Step::Done : Step::Page1;
+        step = confirm_step();
         break;
       case Step::Done:
       case Step::Menu:
@@ -302,15 +316,15 @@ void change_defaults() {
   bind_change_screens();
 
   read_defaults();
-  show_fields(1, 0);
+  show_fields(defaults_screen::kDefaults, 0);
   const uint8_t set_up_mark = defaults_byte(defaults_field::kSetUpMark);
   const uint8_t hours_format = defaults_byte(defaults_field::kHoursFormat);
 
   fetch_defaults_text(defaults_field::kLedgerCompany, s.ledger_code);
   show_company(ledger_link());
   fetch_defaults_text(defaults_field::kPayrollAccount, s.account);
-  show_fields(4, 0);
-  show_fields(5, 0);
+  show_fields(defaults_screen::kAccount, 0);
+  show_fields(defaults_screen::kPay, 0);
   fetch_defaults_text(defaults_field::kReceivablesCompany, s.receivables_code);
   show_company(receivables_link());
 

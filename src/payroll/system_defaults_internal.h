@@ -1,6 +1,8 @@
 // What the parts of System Defaults share: the program's state for one run
 // and the small helpers around the control record of payroll file 1. The
-// menu and the decimals live in system_defaults.cpp, the Change dialog in
+// entry routine and the menu live in system_defaults.cpp, the files and the
+// control record in system_defaults_files.cpp, the decimals in
+// system_defaults_decimals.cpp, the Change dialog in
 // system_defaults_change.cpp, the conversion of hours in
 // hours_conversion.cpp and the benefit lists in benefit_lists.cpp.
 #pragma once
@@ -9,15 +11,41 @@
 #include <cstdint>
 
 #include "datafiles/definitions.h"
+#include "forms/decimals.h"
 #include "forms/entry_codes.h"
-#include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
+#include "payroll/program_files.h"
 #include "payroll/system_defaults.h"
 #include "system/process_context.h"
 
 // The payroll files the program opens: all exclusively, with old values kept.
 constexpr int kProgramFileCount = 10;
 constexpr int16_t kProgramFiles[kProgramFileCount] = {1, 5, 6, 9, 11, 13, 14, 16, 17, 18};
+static_assert(kProgramFileCount <= kMostProgramFiles);
+
+// The screens of the program (screen formats file, program 50).
+namespace defaults_screen {
+constexpr int16_t kDefaults = 1;  // the defaults of the first page; the whole form
+constexpr int16_t kLedgerCode = 2;
+constexpr int16_t kLedgerName = 3;
+constexpr int16_t kAccount = 4;
+constexpr int16_t kPay = 5;  // hours format, standard hours, rates
+constexpr int16_t kDecimals = 6;
+constexpr int16_t kReceivablesCode = 7;
+constexpr int16_t kReceivablesName = 8;
+constexpr int16_t kConverting = 9;  // the file whose hours are converted
+constexpr int16_t kBenefits = 10;   // list 1 in use; the benefits form
+constexpr int16_t kList1 = 11;      // a deduction code and its description
+constexpr int16_t kFlags = 12;      // its eight flags
+constexpr int16_t kList2InUse = 13;
+constexpr int16_t kList2 = 14;      // an earnings code
+constexpr int16_t kList2Name = 15;  //   and its description
+}  // namespace defaults_screen
+
+// The variable every screen of the program binds first (code, name,
+// account, in-use answer, record number, the file shown), and the first
+// of the eight flags of screen 12.
+constexpr uint16_t kFirstVariable = 1;
 
 // The hours amounts of the data records, file by file, in the order the
 // conversion of hours takes them.
@@ -47,10 +75,6 @@ constexpr int kAccountLength = 7;
 // file (at most 255), so every bound text has room for the widest field.
 constexpr int kBoundTextSize = kFieldTextSize;
 
-// Room for any field's value in its variable form (a 'T' field of 255
-// characters and its terminator is the widest).
-constexpr int kFieldValueRoom = 264;
-
 // A company record of another module, and a terminator after it so that the
 // name shown from it always ends inside the buffer.
 constexpr int kCompanyBufferSize = kCompanyRecordLength + 1;
@@ -62,8 +86,7 @@ struct BenefitList {
 };
 
 struct SystemDefaultsState {
-  FileListEntry files[kProgramFileCount + 1] = {};
-  int16_t handles[kProgramFileCount] = {};
+  ProgramFiles files;
   // The entry position every enter_fields call of the program shares, so
   // that going back into a screen starts at its last field.
   int16_t position = 0;
@@ -102,14 +125,10 @@ int16_t close_program_files();
 int16_t read_defaults();
 int16_t write_defaults();
 
-// Field values of the current record of a file through a work area, so
-// that a field wider than the caller's variable never writes past it:
-// fetch_value copies the first size bytes of the variable form, store_value
-// stores size bytes followed by zeros. Return fetch_field's or
-// store_field's result.
-int16_t fetch_value(int16_t record_type, uint16_t field, void* value, size_t size, int16_t handle);
-int16_t store_value(int16_t record_type, uint16_t field, const void* value, size_t size,
-                    int16_t handle);
+// Field values go through fetch_value and store_value
+// (payroll/program_files.h), so that a field wider than a variable never
+// writes past it.
+
 // A field of the payroll defaults as text, into a bound text variable.
 void fetch_defaults_text(uint16_t field, char* text);
 // The first byte of a field of the payroll defaults (0 when it has none).
@@ -122,6 +141,12 @@ int32_t highest_record(int16_t handle);
 // then, with all_classes, fields 19, 20 and 29 at offsets 2, 4 and 1.
 // With clear the five bytes are zeroed first.
 void load_decimals(bool clear, bool all_classes);
+
+// What one enter_fields on a screen of the program gave: the screen left
+// forward, backed out of, or a value that could not be stored (shown),
+// which has the screen entered again from its first field.
+enum class Entered { Forward, Back, Again };
+Entered enter_screen(int16_t screen);
 
 // The menu actions.
 void enter_decimals();

@@ -5,17 +5,23 @@
 // allocation of receipts taken from the receivables module. The program
 // only reads payroll data: every file is opened shared, without old values.
 //
-// The parts: the entry routine, the files and the report dialog in
-// tax_returns.cpp; the employee passes and report type 1 in
-// tax_returns_wages.cpp; the allocation of receipts in
-// tax_returns_allocation.cpp; the returns for one state or local tax code
-// in tax_returns_tax_code.cpp.
+// The parts: the entry routine and the menu in tax_returns.cpp; the files,
+// the payroll defaults and the reading of records in
+// tax_returns_files.cpp; the report dialog, step by step, in
+// tax_returns_dialog.cpp; the page headings and the page breaks in
+// tax_returns_printing.cpp; the figures: the employee passes and report
+// type 1 in tax_returns_wages.cpp, the allocation of receipts in
+// tax_returns_allocation.cpp, the returns for one state or local tax code
+// in tax_returns_tax_code.cpp and the wage-base returns in
+// tax_returns_wage_base.cpp.
 #pragma once
 
 #include <cstdint>
 
 #include "datafiles/definitions.h"
+#include "forms/decimals.h"
 #include "forms/screen_formats.h"
+#include "payroll/program_files.h"
 
 // The entry routine of the program table: no arguments; it leaves through
 // the Quit choice of its menu and never returns.
@@ -91,9 +97,68 @@ constexpr int16_t kDeductionRecords = 16;
 constexpr int16_t kEarningsRecords = 17;
 constexpr int16_t kReceivablesFile = 9;  // of module QXAR
 constexpr int kProgramFileCount = 6;
+// The files the program opens, all shared and without old values.
+inline constexpr int16_t kProgramFiles[kProgramFileCount] = {
+    kEmployeeFile, kEmployeeIndex, kEarningsCodes, kDeductionCodes, kDeductionRecords,
+    kEarningsRecords};
 
 constexpr int kBenefitEntries = 10;
-constexpr int kDecimalsCount = 5;
+constexpr int kDecimalsCount = kDecimalsClasses;
+
+// The screens of the program (screen formats file, program 25).
+namespace screen {
+constexpr int16_t kMain = 1;         // the frame the dialog's fields are drawn in
+constexpr int16_t kReportList = 2;   // the reports to choose from
+constexpr int16_t kReportChoice = 3;
+constexpr int16_t kType = 4;
+constexpr int16_t kTaxCode = 5;
+constexpr int16_t kRates = 6;
+constexpr int16_t kPeriod = 7;
+constexpr int16_t kLocalLabels = 8;
+constexpr int16_t kStateLabels = 9;
+constexpr int16_t kAllocation = 10;
+constexpr int16_t kPercent = 11;
+constexpr int16_t kPercentLabel = 12;
+constexpr int16_t kBasis = 13;
+}  // namespace screen
+
+// The sections of the program's report (report formats file, program 25):
+// each type prints its heading, column heading, a line per employee and
+// the totals.
+namespace section {
+constexpr int16_t kWagesHeading = 1;  // type 1
+constexpr int16_t kWagesColumns = 2;
+constexpr int16_t kWagesTotals = 3;
+constexpr int16_t kWagesLine = 12;
+constexpr int16_t kTaxCodeHeading = 4;  // types 2 and 3
+constexpr int16_t kTaxCodeColumns = 5;
+constexpr int16_t kTaxCodeTotals = 6;
+constexpr int16_t kTaxCodeLine = 13;
+constexpr int16_t kWageBaseHeading = 7;  // type 4
+constexpr int16_t kWageBaseColumns = 8;  // also type 5's
+constexpr int16_t kWageBaseTotals = 9;
+constexpr int16_t kWageBaseLine = 14;
+constexpr int16_t kStateWageBaseHeading = 10;  // type 5
+constexpr int16_t kStateWageBaseTotals = 11;
+constexpr int16_t kStateWageBaseLine = 15;
+// Section numbers below this have their line counts kept.
+constexpr int kSectionCount = 16;
+}  // namespace section
+
+// The fields every report heading has; each type adds its own from 5 on.
+namespace heading_field {
+constexpr uint16_t kWorkingDate = 1;
+constexpr uint16_t kPage = 2;
+constexpr uint16_t kCompanyCode = 3;
+constexpr uint16_t kCompanyName = 4;
+}  // namespace heading_field
+
+// Report types (screen 4).
+constexpr int kWagesReturn = 1;
+constexpr int kStateReturn = 2;
+constexpr int kLocalReturn = 3;
+constexpr int kWageBaseReturn = 4;
+constexpr int kStateWageBaseReturn = 5;
 
 // Earnings codes below this number have their exemption remembered for a
 // report (see code_exemption).
@@ -144,9 +209,8 @@ struct EmployeeValues {
 };
 
 struct TaxReturnsState {
-  FileListEntry files[kProgramFileCount + 1] = {};
-  int16_t handles[kProgramFileCount] = {};
-  FileListEntry receivables_files[2] = {};
+  ProgramFiles files;
+  ProgramFiles receivables_files;
   int16_t receivables_handle = -1;
   bool receivables_link = false;
 
@@ -184,7 +248,7 @@ struct TaxReturnsState {
   alignas(8) char defaults_heading[kTextSize] = {};
   double page_number = 0.0;
   int16_t usable_lines = 0;
-  int16_t section_lines[16] = {};
+  int16_t section_lines[section::kSectionCount] = {};
 
   // The report's figures.
   Totals totals;
@@ -201,6 +265,18 @@ struct TaxReturnsState {
 };
 
 TaxReturnsState& state();
+
+// The program's files and the payroll defaults it reads once: the decimals
+// string, the hours format, the minimum rate, the heading text, benefit
+// list 1 and the receivables link (file 9 of the receivables company that
+// default 337 names, when it opens).
+int16_t open_program_files();
+void read_payroll_defaults();
+
+// The report dialog: its variables bound to the screens once per run, and
+// the dialog from the choice of a report to the report printed.
+void bind_dialog();
+void report_dialog();
 
 // The handle of payroll file number (-1 when it is not open).
 int16_t program_file(int16_t file_number);
@@ -244,6 +320,50 @@ void walk_chain(int32_t first, int16_t handle, uint16_t next_field, Visit visit)
   }
 }
 
+// The employee's deduction records (the employee in the buffer of file 1),
+// each with its deduction code read into the buffer of file 6 before
+// visit(code, amount) gets the code and the record's amount of period.
+template <typename Visit>
+void each_deduction(int period, Visit visit) {
+  const int16_t records = program_file(kDeductionRecords);
+  const int16_t codes = program_file(kDeductionCodes);
+  walk_chain(fetch_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
+             deduction_record::kNext, [&] {
+               const int32_t code = fetch_long(2, deduction_record::kCode, records);
+               const double amount = fetch_number(2, deduction_record::amount(period), records);
+               read_record(code, codes);
+               visit(code, amount);
+             });
+}
+
+// The sum over the employee's earnings records whose earnings code (read
+// into the buffer of file 5) matches, of their amounts of the period or,
+// without amounts, their quantities. A match makes the employee concerned;
+// amounts count only for an active employee, each added to *wages_total.
+template <typename Matches>
+double matching_earnings(bool amounts, bool active, Matches matches, bool* concerned,
+                         double* wages_total) {
+  const int16_t records = program_file(kEarningsRecords);
+  const int period = state().period;
+  const uint16_t field =
+      amounts ? earnings_record::amount(period) : earnings_record::quantity(period);
+  double sum = 0.0;
+  walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
+             earnings_record::kNext, [&] {
+               const double value = fetch_number(2, field, records);
+               read_record(fetch_long(2, earnings_record::kCode, records),
+                           program_file(kEarningsCodes));
+               if (!matches()) return;
+               *concerned = true;
+               if (amounts) {
+                 if (!active) return;
+                 *wages_total += value;
+               }
+               sum += value;
+             });
+  return sum;
+}
+
 // Whether the earnings code just read into the buffer of file 5 (read:
 // read_record succeeded) exempts its earnings from the report: work looks
 // at the deduction codes it lists. The answer depends on the code records
@@ -257,6 +377,25 @@ bool code_exemption(int32_t code, bool read, Work work) {
   const bool exempt = work();
   if (known != nullptr) *known = exempt ? 1 : 0;
   return exempt;
+}
+
+// Whether one of the deduction codes that the earnings code in the buffer
+// of file 5 lists (fields 121 to 130; 0 lists none) passes test, each
+// read into the buffer of file 6 before test runs on it.
+template <typename Test>
+bool listed_deduction_that(Test test) {
+  const int16_t codes = program_file(kEarningsCodes);
+  const int16_t deductions = program_file(kDeductionCodes);
+  int32_t listed[earnings_code::kExcludedCount] = {};
+  for (int i = 0; i < earnings_code::kExcludedCount; ++i) {
+    listed[i] = fetch_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
+  }
+  for (int32_t code : listed) {
+    if (code <= 0) continue;
+    read_record(code, deductions);
+    if (test(deductions)) return true;
+  }
+  return false;
 }
 
 // The headings of the three periods (1 month, 2 quarter, 3 year to date).

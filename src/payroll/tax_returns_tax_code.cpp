@@ -13,13 +13,19 @@
 namespace tax_returns {
 namespace {
 
-constexpr int16_t kHeading = 4;
-constexpr int16_t kColumnHeading = 5;
-constexpr int16_t kTotalsSection = 6;
-constexpr int16_t kEmployeeLine = 13;
+constexpr int16_t kHeading = section::kTaxCodeHeading;
+constexpr int16_t kColumnHeading = section::kTaxCodeColumns;
+constexpr int16_t kTotalsSection = section::kTaxCodeTotals;
+constexpr int16_t kEmployeeLine = section::kTaxCodeLine;
+// The heading's own fields, after those of every heading.
+constexpr uint16_t kHeadingTextField = 5;
+constexpr uint16_t kPeriodHeadingField = 6;
+constexpr uint16_t kTaxCodeNameField = 7;
 
-constexpr uint16_t kStateCode = 331;
-constexpr uint16_t kLocalCode = 332;
+// The earnings and deduction codes name their tax codes in the same fields.
+constexpr uint16_t kStateCode = earnings_code::kStateCode;
+constexpr uint16_t kLocalCode = earnings_code::kLocalCode;
+static_assert(kStateCode == deduction_code::kStateCode && kLocalCode == deduction_code::kLocalCode);
 constexpr uint8_t kReducesStateWages = 0x20;
 constexpr uint8_t kReducesLocalWages = 0x40;
 constexpr int kBenefitDeduction = 0;
@@ -47,41 +53,15 @@ bool earnings_code_matches(const TaxCodeReport& r) {
   return fetch_long(2, r.code_field, program_file(kEarningsCodes)) == r.number;
 }
 bool earnings_exempt(const TaxCodeReport& r) {
-  const int16_t codes = program_file(kEarningsCodes);
-  const int16_t deductions = program_file(kDeductionCodes);
-  int32_t listed[earnings_code::kExcludedCount] = {};
-  for (int i = 0; i < earnings_code::kExcludedCount; ++i) {
-    listed[i] = fetch_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
-  }
-  for (int32_t code : listed) {
-    if (code <= 0) continue;
-    read_record(code, deductions);
-    if (fetch_long(2, r.code_field, deductions) == r.number) return true;
-  }
-  return false;
+  return listed_deduction_that(
+      [&](int16_t deductions) { return fetch_long(2, r.code_field, deductions) == r.number; });
 }
 
 // The matching earnings sum: amounts (counted for status A and I, each
 // added to the wages total) or quantities of the period.
 double matching_sum(TaxCodeReport& r, bool amounts, char status) {
-  const TaxReturnsState& s = state();
-  const int16_t records = program_file(kEarningsRecords);
-  const uint16_t field =
-      amounts ? earnings_record::amount(s.period) : earnings_record::quantity(s.period);
-  double sum = 0.0;
-  walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
-             earnings_record::kNext, [&] {
-               const double value = fetch_number(2, field, records);
-               read_record(fetch_long(2, earnings_record::kCode, records), program_file(kEarningsCodes));
-               if (!earnings_code_matches(r)) return;
-               r.concerned = true;
-               if (amounts) {
-                 if (!active(status)) return;
-                 r.wages_total += value;
-               }
-               sum += value;
-             });
-  return sum;
+  return matching_earnings(amounts, active(status), [&r] { return earnings_code_matches(r); },
+                           &r.concerned, &r.wages_total);
 }
 
 void taxable_earnings(TaxCodeReport& r, char status) {
@@ -104,37 +84,32 @@ void taxable_earnings(TaxCodeReport& r, char status) {
 
 void tax_code_deductions(TaxCodeReport& r, char status) {
   const TaxReturnsState& s = state();
-  const int16_t records = program_file(kDeductionRecords);
   const int16_t codes = program_file(kDeductionCodes);
-  walk_chain(fetch_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
-             deduction_record::kNext, [&] {
-               const int32_t code = fetch_long(2, deduction_record::kCode, records);
-               const double amount = fetch_number(2, deduction_record::amount(s.period), records);
-               read_record(code, codes);
-               if (fetch_long(2, deduction_code::kType, codes) != kBenefitDeduction) return;
-               const int32_t tax_code = fetch_long(2, r.code_field, codes);
-               if (tax_code != r.number && tax_code != 0) return;
-               if (tax_code != 0) {
-                 r.concerned = true;
-                 r.withholding += amount;
-                 if (active(status)) r.withholding_total += amount;
-               }
-               const int entry = benefit_entry(code);
-               if (entry < 0) return;
-               if ((s.list1_flags[entry] & r.wages_flag) != 0) {
-                 if (amount <= r.taxable) {
-                   r.taxable -= amount;
-                   r.taxable_total -= amount;
-                 } else {
-                   r.taxable_total -= r.taxable;
-                   r.taxable = 0.0;
-                 }
-               }
-               if (tax_code != 0) {
-                 r.withholding -= amount;
-                 if (active(status)) r.withholding_total -= amount;
-               }
-             });
+  each_deduction(s.period, [&](int32_t code, double amount) {
+    if (fetch_long(2, deduction_code::kType, codes) != kBenefitDeduction) return;
+    const int32_t tax_code = fetch_long(2, r.code_field, codes);
+    if (tax_code != r.number && tax_code != 0) return;
+    if (tax_code != 0) {
+      r.concerned = true;
+      r.withholding += amount;
+      if (active(status)) r.withholding_total += amount;
+    }
+    const int entry = benefit_entry(code);
+    if (entry < 0) return;
+    if ((s.list1_flags[entry] & r.wages_flag) != 0) {
+      if (amount <= r.taxable) {
+        r.taxable -= amount;
+        r.taxable_total -= amount;
+      } else {
+        r.taxable_total -= r.taxable;
+        r.taxable = 0.0;
+      }
+    }
+    if (tax_code != 0) {
+      r.withholding -= amount;
+      if (active(status)) r.withholding_total -= amount;
+    }
+  });
 }
 
 }  // namespace
@@ -150,15 +125,15 @@ void run_report_tax_code() {
   TaxReturnsState& s = state();
   TaxCodeReport r;
   r.number = static_cast<int32_t>(s.tax_code);
-  if (static_cast<int>(s.report_type) == 3) {
+  if (static_cast<int>(s.report_type) == kLocalReturn) {
     r.code_field = kLocalCode;
     r.wages_flag = kReducesLocalWages;
   }
   const int16_t sections[] = {kHeading, kColumnHeading, kTotalsSection, kEmployeeLine};
   if (prepare_report(kHeading, sections, 4) != 0) return;
-  bind_variable('R', kHeading, 5, s.heading_text);
-  bind_variable('R', kHeading, 6, s.period_heading);
-  bind_variable('R', kHeading, 7, s.tax_code_name);
+  bind_variable('R', kHeading, kHeadingTextField, s.heading_text);
+  bind_variable('R', kHeading, kPeriodHeadingField, s.period_heading);
+  bind_variable('R', kHeading, kTaxCodeNameField, s.tax_code_name);
   double* totals[] = {&r.count, &r.wages_total, &r.taxable_total, &r.withholding_total};
   double* line[] = {&r.quantity, &r.wages, &r.taxable, &r.withholding};
   for (uint16_t i = 0; i < 4; ++i) {

@@ -17,13 +17,31 @@ namespace tax_returns {
 namespace {
 
 // Report sections.
-constexpr int16_t kAllHeading = 7;
-constexpr int16_t kColumnHeading = 8;  // printed by both returns
-constexpr int16_t kAllTotals = 9;
-constexpr int16_t kAllLine = 14;
-constexpr int16_t kStateHeading = 10;
-constexpr int16_t kStateTotals = 11;
-constexpr int16_t kStateLine = 15;
+constexpr int16_t kAllHeading = section::kWageBaseHeading;
+constexpr int16_t kColumnHeading = section::kWageBaseColumns;  // printed by both returns
+constexpr int16_t kAllTotals = section::kWageBaseTotals;
+constexpr int16_t kAllLine = section::kWageBaseLine;
+constexpr int16_t kStateHeading = section::kStateWageBaseHeading;
+constexpr int16_t kStateTotals = section::kStateWageBaseTotals;
+constexpr int16_t kStateLine = section::kStateWageBaseLine;
+
+// The headings' own fields, after those of every heading, and the rates
+// the totals show.
+namespace all_field {
+constexpr uint16_t kPeriodHeading = 5;
+constexpr uint16_t kWageLimit = 6;
+constexpr uint16_t kDefaultsHeading = 7;
+constexpr uint16_t kRate1 = 8;  // of the totals
+constexpr uint16_t kRate2 = 9;
+}  // namespace all_field
+namespace state_field {
+constexpr uint16_t kHeadingText = 5;
+constexpr uint16_t kPeriodHeading = 6;
+constexpr uint16_t kWageLimit = 7;
+constexpr uint16_t kTaxCodeName = 8;
+constexpr uint16_t kRate2 = 8;  // of the totals
+constexpr uint16_t kRate1 = 9;
+}  // namespace state_field
 
 // Deduction types.
 constexpr int kBenefitDeduction = 0;
@@ -80,23 +98,12 @@ int32_t earnings_tax_code() {
 // that makes its earnings exempt from the return: one of type 3 for type 4,
 // one of type 4 under the reported state tax code for type 5.
 bool earnings_exempt(const WageBaseReport& r) {
-  const int16_t codes = program_file(kEarningsCodes);
-  const int16_t deductions = program_file(kDeductionCodes);
-  int32_t listed[earnings_code::kExcludedCount] = {};
-  for (int i = 0; i < earnings_code::kExcludedCount; ++i) {
-    listed[i] = fetch_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
-  }
-  for (int32_t code : listed) {
-    if (code <= 0) continue;
-    read_record(code, deductions);
+  return listed_deduction_that([&](int16_t deductions) {
     const int type = static_cast<int>(fetch_long(2, deduction_code::kType, deductions));
-    if (!r.by_state && type == kExemptFromAll) return true;
-    if (r.by_state && type == kStateWageBase &&
-        fetch_long(2, deduction_code::kStateCode, deductions) == r.number) {
-      return true;
-    }
-  }
-  return false;
+    if (!r.by_state) return type == kExemptFromAll;
+    return type == kStateWageBase &&
+           fetch_long(2, deduction_code::kStateCode, deductions) == r.number;
+  });
 }
 
 // One run of the minimum-rate pass with the wage-base exemption part, over
@@ -126,25 +133,18 @@ void wage_base_pass(const WageBaseReport& r, int period) {
              });
 
   const TaxReturnsState& s = state();
-  const int16_t deductions = program_file(kDeductionRecords);
   const int16_t deduction_codes = program_file(kDeductionCodes);
-  walk_chain(fetch_long(2, employee::kFirstDeduction, employees), deductions,
-             deduction_record::kNext, [&] {
-               const int32_t code = fetch_long(2, deduction_record::kCode, deductions);
-               const double amount = fetch_number(2, deduction_record::amount(period), deductions);
-               read_record(code, deduction_codes);
-               uint8_t flag = kReducesWageBase;
-               if (r.by_state &&
-                   fetch_long(2, deduction_code::kType, deduction_codes) == kBenefitDeduction) {
-                 const int32_t tax_code =
-                     fetch_long(2, deduction_code::kStateCode, deduction_codes);
-                 if (tax_code == r.number || tax_code == 0) flag = kReducesStateWageBase;
-               }
-               const int entry = benefit_entry(code);
-               if (entry >= 0 && (s.list1_flags[entry] & flag) != 0) {
-                 e.taxable_earnings -= amount;
-               }
-             });
+  each_deduction(period, [&](int32_t code, double amount) {
+    uint8_t flag = kReducesWageBase;
+    if (r.by_state && fetch_long(2, deduction_code::kType, deduction_codes) == kBenefitDeduction) {
+      const int32_t tax_code = fetch_long(2, deduction_code::kStateCode, deduction_codes);
+      if (tax_code == r.number || tax_code == 0) flag = kReducesStateWageBase;
+    }
+    const int entry = benefit_entry(code);
+    if (entry >= 0 && (s.list1_flags[entry] & flag) != 0) {
+      e.taxable_earnings -= amount;
+    }
+  });
 }
 
 // The passes of both returns: the year first, whose amount paid below the
@@ -242,45 +242,24 @@ double all_wages() {
 // with status A or I, each added to the wages total) or the period
 // quantities. A matching record makes the employee concerned.
 double matching_sum(WageBaseReport& r, bool amounts, char status) {
-  const TaxReturnsState& s = state();
-  const int16_t records = program_file(kEarningsRecords);
-  const uint16_t field =
-      amounts ? earnings_record::amount(s.period) : earnings_record::quantity(s.period);
-  double sum = 0.0;
-  walk_chain(fetch_long(2, employee::kFirstEarnings, program_file(kEmployeeFile)), records,
-             earnings_record::kNext, [&] {
-               const double value = fetch_number(2, field, records);
-               read_record(fetch_long(2, earnings_record::kCode, records),
-                           program_file(kEarningsCodes));
-               if (earnings_tax_code() != r.number) return;
-               r.concerned = true;
-               if (amounts) {
-                 if (!active(status)) return;
-                 r.wages_total += value;
-               }
-               sum += value;
-             });
-  return sum;
+  return matching_earnings(amounts, active(status),
+                           [&r] { return earnings_tax_code() == r.number; }, &r.concerned,
+                           &r.wages_total);
 }
 
 // The employee's deductions of type 4 under the state tax code: the
 // employee's share of the state's wage-base tax.
 void state_deductions(WageBaseReport& r, char status) {
   const TaxReturnsState& s = state();
-  const int16_t records = program_file(kDeductionRecords);
   const int16_t codes = program_file(kDeductionCodes);
-  walk_chain(fetch_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
-             deduction_record::kNext, [&] {
-               const int32_t code = fetch_long(2, deduction_record::kCode, records);
-               const double amount = fetch_number(2, deduction_record::amount(s.period), records);
-               read_record(code, codes);
-               if (fetch_long(2, deduction_code::kType, codes) != kStateWageBase) return;
-               if (fetch_long(2, deduction_code::kStateCode, codes) != r.number) return;
-               r.concerned = true;
-               r.deduction += amount;
-               // Only employees with status A or I count towards the totals.
-               if (active(status)) r.deduction_total += amount;
-             });
+  each_deduction(s.period, [&](int32_t, double amount) {
+    if (fetch_long(2, deduction_code::kType, codes) != kStateWageBase) return;
+    if (fetch_long(2, deduction_code::kStateCode, codes) != r.number) return;
+    r.concerned = true;
+    r.deduction += amount;
+    // Only employees with status A or I count towards the totals.
+    if (active(status)) r.deduction_total += amount;
+  });
 }
 
 void close_totals(WageBaseReport& r) {
@@ -356,12 +335,12 @@ void run_report_type4() {
   WageBaseReport r;
   const int16_t sections[] = {kAllHeading, kColumnHeading, kAllTotals, kAllLine};
   if (prepare_report(kAllHeading, sections, 4) != 0) return;
-  bind_variable('R', kAllHeading, 5, s.period_heading);
-  bind_variable('R', kAllHeading, 6, &s.wage_limit);
-  bind_variable('R', kAllHeading, 7, s.defaults_heading);
+  bind_variable('R', kAllHeading, all_field::kPeriodHeading, s.period_heading);
+  bind_variable('R', kAllHeading, all_field::kWageLimit, &s.wage_limit);
+  bind_variable('R', kAllHeading, all_field::kDefaultsHeading, s.defaults_heading);
   bind_totals(r, kAllTotals, kAllTotalsFields);
-  bind_variable('R', kAllTotals, 8, &s.rate1);
-  bind_variable('R', kAllTotals, 9, &s.rate2);
+  bind_variable('R', kAllTotals, all_field::kRate1, &s.rate1);
+  bind_variable('R', kAllTotals, all_field::kRate2, &s.rate2);
   bind_employee_line(r, kAllLine);
 
   const int16_t employees = program_file(kEmployeeFile);
@@ -410,13 +389,13 @@ void run_report_type5() {
   r.number = static_cast<int32_t>(s.tax_code);
   const int16_t sections[] = {kStateHeading, kStateTotals, kStateLine};
   if (prepare_report(kStateHeading, sections, 3) != 0) return;
-  bind_variable('R', kStateHeading, 5, s.heading_text);
-  bind_variable('R', kStateHeading, 6, s.period_heading);
-  bind_variable('R', kStateHeading, 7, &s.wage_limit);
-  bind_variable('R', kStateHeading, 8, s.tax_code_name);
+  bind_variable('R', kStateHeading, state_field::kHeadingText, s.heading_text);
+  bind_variable('R', kStateHeading, state_field::kPeriodHeading, s.period_heading);
+  bind_variable('R', kStateHeading, state_field::kWageLimit, &s.wage_limit);
+  bind_variable('R', kStateHeading, state_field::kTaxCodeName, s.tax_code_name);
   bind_totals(r, kStateTotals, kStateTotalsFields);
-  bind_variable('R', kStateTotals, 8, &s.rate2);
-  bind_variable('R', kStateTotals, 9, &s.rate1);
+  bind_variable('R', kStateTotals, state_field::kRate2, &s.rate2);
+  bind_variable('R', kStateTotals, state_field::kRate1, &s.rate1);
   bind_employee_line(r, kStateLine);
 
   const int16_t employees = program_file(kEmployeeFile);

@@ -14,10 +14,13 @@
 namespace tax_returns {
 namespace {
 
-constexpr int16_t kHeading = 1;
-constexpr int16_t kColumnHeading = 2;
-constexpr int16_t kTotalsSection = 3;
-constexpr int16_t kEmployeeLine = 12;
+constexpr int16_t kHeading = section::kWagesHeading;
+constexpr int16_t kColumnHeading = section::kWagesColumns;
+constexpr int16_t kTotalsSection = section::kWagesTotals;
+constexpr int16_t kEmployeeLine = section::kWagesLine;
+// The heading's own fields, after those of every heading.
+constexpr uint16_t kPeriodHeadingField = 5;
+constexpr uint16_t kDefaultsHeadingField = 6;
 
 // Deduction types.
 constexpr int kWithholding = 1;
@@ -41,20 +44,9 @@ double decimal_hours(double hours) {
 // Whether an earnings code (in the buffer of file 5) lists a deduction
 // code of type 2, whose taxes do not apply to its earnings.
 bool lists_untaxed_deduction() {
-  const int16_t codes = program_file(kEarningsCodes);
-  const int16_t deductions = program_file(kDeductionCodes);
-  int32_t listed[earnings_code::kExcludedCount] = {};
-  for (int i = 0; i < earnings_code::kExcludedCount; ++i) {
-    listed[i] = fetch_long(2, static_cast<uint16_t>(earnings_code::kFirstExcluded + i), codes);
-  }
-  for (int32_t code : listed) {
-    if (code <= 0) continue;
-    read_record(code, deductions);
-    if (static_cast<int>(fetch_number(2, deduction_code::kType, deductions)) == kNotTaxed) {
-      return true;
-    }
-  }
-  return false;
+  return listed_deduction_that([](int16_t deductions) {
+    return static_cast<int>(fetch_number(2, deduction_code::kType, deductions)) == kNotTaxed;
+  });
 }
 
 void wage_pass() {
@@ -99,40 +91,35 @@ void deduction_pass() {
   TaxReturnsState& s = state();
   EmployeeValues& e = s.employee;
   Totals& t = s.totals;
-  const int16_t records = program_file(kDeductionRecords);
   const int16_t codes = program_file(kDeductionCodes);
-  walk_chain(fetch_long(2, employee::kFirstDeduction, program_file(kEmployeeFile)), records,
-             deduction_record::kNext, [&] {
-               const int32_t code = fetch_long(2, deduction_record::kCode, records);
-               const double amount = fetch_number(2, deduction_record::amount(s.period), records);
-               read_record(code, codes);
-               const int type = static_cast<int>(fetch_number(2, deduction_code::kType, codes));
-               if (type == kWithholding) {
-                 e.withholding = round_class(e.withholding + amount, 2);
-                 t.withholding = round_class(t.withholding + amount, 2);
-               }
-               const int entry = benefit_entry(code);
-               if (entry < 0) return;
-               const uint8_t flags = s.list1_flags[entry];
-               if ((flags & kReducesWages) != 0) e.wages -= amount;
-               if ((flags & kReducesTaxable) != 0) {
-                 if (e.taxable - amount >= 0.0) {
-                   e.taxable -= amount;
-                   t.taxable -= amount;
-                 } else {
-                   t.taxable -= e.taxable;
-                   e.taxable = 0.0;
-                 }
-               }
-             });
+  each_deduction(s.period, [&](int32_t code, double amount) {
+    const int type = static_cast<int>(fetch_number(2, deduction_code::kType, codes));
+    if (type == kWithholding) {
+      e.withholding = round_class(e.withholding + amount, 2);
+      t.withholding = round_class(t.withholding + amount, 2);
+    }
+    const int entry = benefit_entry(code);
+    if (entry < 0) return;
+    const uint8_t flags = s.list1_flags[entry];
+    if ((flags & kReducesWages) != 0) e.wages -= amount;
+    if ((flags & kReducesTaxable) != 0) {
+      if (e.taxable - amount >= 0.0) {
+        e.taxable -= amount;
+        t.taxable -= amount;
+      } else {
+        t.taxable -= e.taxable;
+        e.taxable = 0.0;
+      }
+    }
+  });
 }
 
 void bind_report_type1() {
   TaxReturnsState& s = state();
   Totals& t = s.totals;
   EmployeeValues& e = s.employee;
-  bind_variable('R', kHeading, 5, s.period_heading);
-  bind_variable('R', kHeading, 6, s.defaults_heading);
+  bind_variable('R', kHeading, kPeriodHeadingField, s.period_heading);
+  bind_variable('R', kHeading, kDefaultsHeadingField, s.defaults_heading);
   double* totals_fields[] = {&s.rate1,
                              &s.rate2,
                              &t.employee_count,

@@ -1,10 +1,13 @@
 // The payroll programs and the data dictionary agree: every file and field
 // number the programs name is in the module's definitions source, in the
 // file and record type the program reads it from, with a storage type
-// that gives the program's variable its form. The programs' own constants
-// are used, so a number changed on one side only fails here.
+// that gives the program's variable its form; every screen a program names
+// is drawn or marked for it in the screen formats source, and every report
+// section in the report formats source. The programs' own constants are
+// used, so a number changed on one side only fails here.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,50 @@ void expect_uses(const Dictionary& dictionary, const std::vector<Use>& uses) {
     if (use.length != 0) {
       EXPECT_EQ(field->length, use.length) << what << " (" << field->name << ")";
     }
+  }
+}
+
+// The screens of a program in the screen formats source: those of its
+// pictures and those its marks name.
+std::set<int> source_screens(int program_number) {
+  std::set<int> screens;
+  const toml::table root = toml::parse_file(std::string(QX_DATA_DIR) + "/QXPRSCFM.toml");
+  for (const toml::node& program_node : *root["programs"].as_array()) {
+    const toml::table& program = *program_node.as_table();
+    if (program["number"].value_or(0) != program_number) continue;
+    for (const toml::node& picture_node : *program["pictures"].as_array()) {
+      const toml::table& picture = *picture_node.as_table();
+      const int screen = static_cast<int>(picture["screen"].value_or(0));
+      screens.insert(screen);
+      if (const toml::table* marks = picture["marks"].as_table()) {
+        for (const auto& [key, mark] : *marks) {
+          screens.insert(static_cast<int>((*mark.as_table())["screen"].value_or(screen)));
+        }
+      }
+    }
+  }
+  return screens;
+}
+
+// The sections of a program's reports in the report formats source.
+std::set<int> source_sections(int program_number) {
+  std::set<int> sections;
+  const toml::table root = toml::parse_file(std::string(QX_DATA_DIR) + "/QXPR00PL.toml");
+  for (const toml::node& report_node : *root["reports"].as_array()) {
+    const toml::table& report = *report_node.as_table();
+    if (report["program"].value_or(0) != program_number) continue;
+    for (const toml::node& section_node : *report["sections"].as_array()) {
+      sections.insert(static_cast<int>((*section_node.as_table())["section"].value_or(0)));
+    }
+  }
+  return sections;
+}
+
+void expect_named(const char* program, const char* what, const std::set<int>& source,
+                  const std::vector<int>& named) {
+  for (int number : named) {
+    EXPECT_TRUE(source.count(number) == 1) << program << ": " << what << " " << number
+                                           << " is not in the source";
   }
 }
 
@@ -176,6 +223,24 @@ TEST(PayrollDictionary, TaxReturns) {
       {"Tax Returns", t::kReceivablesFile, kData, t::receivables::kPeriodReceipts, kAmount},
       {"Tax Returns", t::kReceivablesFile, kData, t::receivables::kYearReceipts, kAmount},
   });
+}
+
+TEST(PayrollDictionary, TaxReturnsScreensAndSections) {
+  namespace sc = tax_returns::screen;
+  namespace se = tax_returns::section;
+  constexpr int kTaxReturns = 25;
+  expect_named("Tax Returns", "screen", source_screens(kTaxReturns),
+               {sc::kMain, sc::kReportList, sc::kReportChoice, sc::kType, sc::kTaxCode, sc::kRates,
+                sc::kPeriod, sc::kLocalLabels, sc::kStateLabels, sc::kAllocation, sc::kPercent,
+                sc::kPercentLabel, sc::kBasis});
+  const std::vector<int> sections = {
+      se::kWagesHeading,         se::kWagesColumns,         se::kWagesTotals,
+      se::kWagesLine,            se::kTaxCodeHeading,       se::kTaxCodeColumns,
+      se::kTaxCodeTotals,        se::kTaxCodeLine,          se::kWageBaseHeading,
+      se::kWageBaseColumns,      se::kWageBaseTotals,       se::kWageBaseLine,
+      se::kStateWageBaseHeading, se::kStateWageBaseTotals, se::kStateWageBaseLine};
+  expect_named("Tax Returns", "section", source_sections(kTaxReturns), sections);
+  for (int section : sections) EXPECT_LT(section, se::kSectionCount) << section;
 }
 
 TEST(PayrollDictionary, W2And1099) {
@@ -296,6 +361,16 @@ TEST(PayrollDictionary, SystemDefaults) {
   ASSERT_EQ(accounts->fields.size(), 1u);
   EXPECT_EQ(accounts->fields[0].storage_type, 'T');
   EXPECT_EQ(accounts->fields[0].length, kAccountLength);
+}
+
+TEST(PayrollDictionary, SystemDefaultsScreens) {
+  namespace sc = defaults_screen;
+  constexpr int kSystemDefaults = 50;
+  expect_named("System Defaults", "screen", source_screens(kSystemDefaults),
+               {sc::kDefaults, sc::kLedgerCode, sc::kLedgerName, sc::kAccount, sc::kPay,
+                sc::kDecimals, sc::kReceivablesCode, sc::kReceivablesName, sc::kConverting,
+                sc::kBenefits, sc::kList1, sc::kFlags, sc::kList2InUse, sc::kList2,
+                sc::kList2Name});
 }
 
 }  // namespace
