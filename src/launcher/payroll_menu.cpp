@@ -186,7 +186,7 @@ int16_t payroll_menu_entry() {
     const int16_t key = edit_line(kPromptRow, prompt_length, kHighlightFlags, 0, std::span<char>());
     // A notice is read by the time the next key comes.
     clear_line(kMessageRow);
-    message_state().pending = 0;
+    set_message_pending(false);
     move_cursor(kPromptRow, kParkColumn);
 
     if (key == kKeyEsc || key == 'q' || key == 'Q') leave_system();

@@ -392,7 +392,7 @@ void fresh_process() {
   heap_reset();
   clear_lock_table();
   clear_open_file_table();
-  message_state().pending = 1;
+  set_message_pending(true);
 }
 
 bool is_installation_check(const KitArgs& args) {

@@ -18,7 +18,7 @@ void kit_prepare_process(int16_t os_type) {
   heap_reset();
   clear_lock_table();
   clear_open_file_table();
-  message_state().pending = 1;
+  set_message_pending(true);
 }
 
 const char* kit_status_text(int16_t code) {

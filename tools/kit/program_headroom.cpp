@@ -187,7 +187,7 @@ void clear_station() {
   station_config() = StationConfig{};
   screen_state() = ScreenState{};
   reset_window_stack();
-  message_state().pending = 0;
+  set_message_pending(false);
 }
 
 }  // namespace
