@@ -33,8 +33,52 @@ constexpr int16_t kHistoryKey2File = 3;
 constexpr int16_t kHistoryKey3File = 4;
 constexpr int16_t kHistoryFile = 18;
 
+// The program's screens (the screen formats of program 22).
+namespace history_screen {
+constexpr int16_t kFrame = 1;         // the labels of the whole program
+constexpr int16_t kReportList = 2;    // Print: the reports to choose from
+constexpr int16_t kReportChoice = 3;  // Print: the report chosen
+constexpr int16_t kByNumber = 4;      // the look-up by employee number (look-up key 1)
+constexpr int16_t kByName = 5;        // the look-up by name (look-up key 2)
+constexpr int16_t kLine = 6;          // the line answer: 1 to 8, or R
+constexpr int16_t kEntry = 7;         // an entry's date and description
+constexpr int16_t kEntryList = 8;     // the entries of a page, one a line
+constexpr int16_t kSequence = 9;      // Print: the sequence
+constexpr int16_t kNumberRange = 10;  // Print: the employee numbers and the dates
+constexpr int16_t kNameRange = 11;    // Print: the employee names
+}  // namespace history_screen
+
+// The variables of the screens ('S' fields), by screen.
+namespace history_entry {
+constexpr uint16_t kFirst = 1;  // the one variable of screens 4, 5, 6 and 9
+// Screen 7.
+constexpr uint16_t kDate = 1;
+constexpr uint16_t kDescription = 2;
+// Screen 10.
+constexpr uint16_t kFirstNumber = 1;
+constexpr uint16_t kLastNumber = 2;
+constexpr uint16_t kFirstDate = 3;
+constexpr uint16_t kLastDate = 4;
+// Screen 11.
+constexpr uint16_t kFirstName = 1;
+constexpr uint16_t kLastName = 2;
+}  // namespace history_entry
+
+// The sections of the print and the variables of its page heading.
+namespace history_section {
+constexpr int16_t kPageHeading = 1;
+constexpr int16_t kEmployee = 2;  // the employee, before its first entry printed
+constexpr int16_t kEntry = 3;
+// Section 1.
+constexpr uint16_t kWorkingDate = 1;
+constexpr uint16_t kPageNumber = 2;
+constexpr uint16_t kCompanyCode = 3;
+constexpr uint16_t kCompanyName = 4;
+}  // namespace history_section
+
 // Messages of the program.
 constexpr int16_t kMessageNoNextEmployee = 5;   // blank look-up found nothing after the last key
 constexpr int16_t kMessageNoEmployee = 33;      // typed look-up found nothing
 constexpr int16_t kMessageBadLine = 62;         // line answer outside 1 to 8 or empty line
 constexpr int16_t kDeleteAuthorization = 102;   // the function "Delete"
+

@@ -9,17 +9,15 @@
 
 namespace {
 
-constexpr int kValueRoom = 264;
-
-int16_t history() { return history_handle(kHistoryFile); }
+constexpr int16_t kData = kDataRecordType;
 
 // Reads record, sets one link field and writes it back.
 void relink(int32_t record, uint16_t field, int32_t value) {
   int32_t number = record;
-  if (record_io(2, &number, history(), kModeGet) != 0) return;
-  store_long(field, value, history());
+  if (record_io(kData, &number, history_file(), kModeGet) != 0) return;
+  store_long(field, value, history_file());
   number = record;
-  record_io(2, &number, history(), kModePut);
+  record_io(kData, &number, history_file(), kModePut);
 }
 
 // The same under the record's lock, waited for: the neighbour of an entry
@@ -27,54 +25,50 @@ void relink(int32_t record, uint16_t field, int32_t value) {
 // pauses between attempts and gives up on any code but 6 (a bad handle
 // would never be granted the lock).
 void relink_locked(int32_t record, uint16_t field, int32_t value) {
-  if (lock_record_waiting(record, history()) != 0) return;
+  if (lock_record_waiting(record, history_file()) != 0) return;
   relink(record, field, value);
-  unlock_record(record, history());
+  unlock_record(record, history_file());
 }
 
 }  // namespace
 
 int32_t fetch_long(uint16_t field, int16_t handle) {
-  uint8_t work[kValueRoom] = {};
-  fetch_field(2, field, work, handle);
   int32_t value = 0;
-  std::memcpy(&value, work, sizeof value);
+  fetch_value(kData, field, &value, sizeof value, handle);
   return value;
 }
 
 void store_long(uint16_t field, int32_t value, int16_t handle) {
-  uint8_t work[kValueRoom] = {};
-  std::memcpy(work, &value, sizeof value);
-  store_field(2, field, work, handle);
+  store_value(kData, field, &value, sizeof value, handle);
 }
 
 int16_t read_history(int32_t record) {
   int32_t number = record;
-  return record_io(2, &number, history(), kModeGet);
+  return record_io(kData, &number, history_file(), kModeGet);
 }
 
 int32_t entry_date(int32_t record) {
   const EmployeeHistoryState& state = employee_history_state();
   if (record != 0 && record == state.changed) return state.changed_date;
   if (read_history(record) != 0) return 0;
-  return fetch_long(history_field::kDate, history());
+  return fetch_long(history_field::kDate, history_file());
 }
 
 int32_t entry_previous(int32_t record) {
   const EmployeeHistoryState& state = employee_history_state();
   if (record != 0 && record == state.changed) return state.changed_previous;
   if (read_history(record) != 0) return 0;
-  return fetch_long(history_field::kPrevious, history());
+  return fetch_long(history_field::kPrevious, history_file());
 }
 
 int16_t unlink_entry(int32_t record, int32_t* first, int32_t* last) {
   int32_t number = record;
-  int16_t result = record_io(2, &number, history(), kModeGet);
+  int16_t result = record_io(kData, &number, history_file(), kModeGet);
   if (result != 0) return result;
-  const int32_t next = fetch_long(history_field::kNext, history());
-  const int32_t previous = fetch_long(history_field::kPrevious, history());
+  const int32_t next = fetch_long(history_field::kNext, history_file());
+  const int32_t previous = fetch_long(history_field::kPrevious, history_file());
   number = record;
-  result = record_io(2, &number, history(), kModeDelete);
+  result = record_io(kData, &number, history_file(), kModeDelete);
   if (result != 0) return result;
   if (previous != 0) {
     relink_locked(previous, history_field::kNext, next);
@@ -98,18 +92,17 @@ int16_t insert_entry(int32_t day, const char* description, int32_t* first, int32
   while (after != 0) {
     const int16_t code = read_history(after);
     if (code != 0) return code;
-    if (fetch_long(history_field::kDate, history()) <= day) break;
-    after = fetch_long(history_field::kPrevious, history());
+    if (fetch_long(history_field::kDate, history_file()) <= day) break;
+    after = fetch_long(history_field::kPrevious, history_file());
   }
 
-  clear_fields(2, history());
-  store_long(history_field::kDate, day, history());
-  char text[kValueRoom] = {};
-  std::strncpy(text, description, sizeof text - 1);
-  store_field(2, history_field::kDescription, text, history());
-  store_long(history_field::kOwner, state.employee, history());
+  clear_fields(kData, history_file());
+  store_long(history_field::kDate, day, history_file());
+  store_value(kData, history_field::kDescription, description,
+              strnlen(description, kFieldValueRoom - 1), history_file());
+  store_long(history_field::kOwner, state.employee, history_file());
   int32_t record = 0;
-  const int16_t result = record_io(2, &record, history(), kModeAdd);
+  const int16_t result = record_io(kData, &record, history_file(), kModeAdd);
   if (result != 0) return result;
   *added = record;
 
@@ -122,17 +115,17 @@ int16_t insert_entry(int32_t day, const char* description, int32_t* first, int32
     *first = record;
   } else {
     int32_t number = after;
-    record_io(2, &number, history(), kModeGet);
-    const int32_t following = fetch_long(history_field::kNext, history());
-    store_long(history_field::kNext, record, history());
+    record_io(kData, &number, history_file(), kModeGet);
+    const int32_t following = fetch_long(history_field::kNext, history_file());
+    store_long(history_field::kNext, record, history_file());
     number = after;
-    record_io(2, &number, history(), kModePut);
+    record_io(kData, &number, history_file(), kModePut);
     number = record;
-    record_io(2, &number, history(), kModeGet);
-    store_long(history_field::kPrevious, after, history());
-    store_long(history_field::kNext, following, history());
+    record_io(kData, &number, history_file(), kModeGet);
+    store_long(history_field::kPrevious, after, history_file());
+    store_long(history_field::kNext, following, history_file());
     number = record;
-    record_io(2, &number, history(), kModePut);
+    record_io(kData, &number, history_file(), kModePut);
     if (following == 0) {
       *last = record;
     } else {
@@ -146,21 +139,21 @@ void show_next_page() {
   EmployeeHistoryState& state = employee_history_state();
   int32_t start = 0;
   if (state.page[kPageLines - 1] != 0 && read_history(state.page[kPageLines - 1]) == 0) {
-    start = fetch_long(history_field::kNext, history());
+    start = fetch_long(history_field::kNext, history_file());
   }
-  if (start == 0) start = fetch_long(history_field::kFirstEntry, history_handle(kHistoryEmployeeFile));
+  if (start == 0) start = fetch_long(history_field::kFirstEntry, employee_file());
   int32_t record = start;
   for (int i = 0; i < kPageLines; ++i) {
     state.page[i] = record;
     if (record != 0) {
-      record = read_history(record) == 0 ? fetch_long(history_field::kNext, history()) : 0;
+      record = read_history(record) == 0 ? fetch_long(history_field::kNext, history_file()) : 0;
     }
   }
   for (int16_t line = 1; line <= kPageLines; ++line) {
     if (state.page[line - 1] != 0 && read_history(state.page[line - 1]) == 0) {
-      show_fields(8, line);
+      show_fields(history_screen::kEntryList, line);
     } else {
-      blank_fields(8, line);
+      blank_fields(history_screen::kEntryList, line);
     }
   }
 }
@@ -179,8 +172,8 @@ void place_list(int32_t record) {
   int32_t day = 0;
   int32_t previous = 0;
   if (read_history(record) == 0) {
-    day = fetch_long(history_field::kDate, history());
-    previous = fetch_long(history_field::kPrevious, history());
+    day = fetch_long(history_field::kDate, history_file());
+    previous = fetch_long(history_field::kPrevious, history_file());
   }
   bool from_record = day < entry_date(state.page[0]);
   if (!from_record && *slot8 != 0) from_record = day >= entry_date(*slot8);

@@ -1,7 +1,7 @@
 // What the parts of Employee History share: the program's state for one run
 // and the chain helpers. The menu, the look-up and the dialogs live in
-// employee_history.cpp; the upkeep of the linked chain in
-// employee_history_chain.cpp.
+// employee_history.cpp; the upkeep of the linked chain and the entry list
+// in employee_history_chain.cpp; the print in employee_history_print.cpp.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +9,21 @@
 #include "datafiles/definitions.h"
 #include "forms/screen_formats.h"
 #include "payroll/employee_history.h"
+#include "payroll/program_files.h"
 
-constexpr int kHistoryFileCount = 5;
 constexpr int kPageLines = 8;
+// The menu's items: items[0] is its (empty) title entry, the last item
+// names the switch of the confirmation.
+constexpr int kMenuItemCount = 6;
 // Room for the longest key value of an index (key fields and record number).
 constexpr int kHistoryKeyRoom = 256;
 constexpr int kHistoryTextSize = kFieldTextSize;
 
 struct EmployeeHistoryState {
-  FileListEntry files[kHistoryFileCount + 1] = {};
-  int16_t handles[kHistoryFileCount] = {};
+  ProgramFiles files;
   int16_t position = 0;
+  const char* menu_items[kMenuItemCount + 1] = {"",       "Add",   "Change",       "Delete",
+                                                "View",   "Print", "Turn Sure Off"};
 
   int32_t employee = 0;       // the selected employee's record number
   int16_t lookup_key = 1;     // 1 or 2
@@ -57,7 +61,11 @@ struct EmployeeHistoryState {
 
 EmployeeHistoryState& employee_history_state();
 
+// The handle of a file of the program (-1 when it is not open); the
+// employee file and the history file.
 int16_t history_handle(int16_t file_number);
+inline int16_t employee_file() { return history_handle(kHistoryEmployeeFile); }
+inline int16_t history_file() { return history_handle(kHistoryFile); }
 
 // 32-bit fields of the current record buffer of a file.
 int32_t fetch_long(uint16_t field, int16_t handle);

@@ -21,13 +21,13 @@
 
 namespace {
 
+constexpr int16_t kData = kDataRecordType;
 constexpr int kNumberWidth = 6;
 constexpr int kNameWidth = 25;
-constexpr int kValueRoom = 264;
 constexpr int32_t kHighestRecordNumber = 0x7FFFFFFF;
-
-int16_t employees() { return history_handle(kHistoryEmployeeFile); }
-int16_t history() { return history_handle(kHistoryFile); }
+// The print sequences: the employees by number, by name, by department.
+constexpr int kFirstSequence = 1;
+constexpr int kLastSequence = 3;
 
 void set_text(char* text, char fill, int count) {
   std::memset(text, 0, kHistoryTextSize);
@@ -42,15 +42,15 @@ void set_defaults(EmployeeHistoryState& state) {
   set_text(state.last_name, 'z', kNameWidth);
   state.first_date = 0.0;
   state.last_date = parse_date("12/31/99");
-  show_fields(9, 0);
-  show_fields(10, 0);
-  show_fields(11, 0);
+  show_fields(history_screen::kSequence, 0);
+  show_fields(history_screen::kNumberRange, 0);
+  show_fields(history_screen::kNameRange, 0);
 }
 
 // A text field of the employee record, padded to width.
 void employee_text(uint16_t field, char* text, int width) {
-  char work[kValueRoom] = {};
-  fetch_field(2, field, work, employees());
+  char work[kFieldValueRoom] = {};
+  fetch_text_value(kData, field, employee_file(), work, sizeof work);
   set_text(text, ' ', width);
   const size_t length = std::strlen(work);
   std::memcpy(text, work, length < static_cast<size_t>(width) ? length : static_cast<size_t>(width));
@@ -68,6 +68,25 @@ void pad(char* text, int width) {
   text[width] = 0;
 }
 
+constexpr int16_t kFirstFieldBack = -2;  // entry position: start at the last field
+constexpr int16_t kListStart = -1;       // choose_report: the list from its first page
+
+// False when the operator backed out of the screen.
+bool entered(int16_t screen) {
+  return enter_fields(screen, 0, &employee_history_state().position) != kBackedOut;
+}
+
+// The report formats loaded and the output chosen; false when they could
+// not be loaded or the operator backed out of the output.
+bool output_chosen() {
+  if (load_report_formats() != 0) return false;
+  if (select_output() == kBackedOut) {
+    release_report_formats();
+    return false;
+  }
+  return true;
+}
+
 struct Layout {
   int16_t usable = 0;
   int16_t lines[4] = {};
@@ -79,31 +98,40 @@ void page_check(EmployeeHistoryState& state, const Layout& layout, int16_t secti
   if (state.page_number == 0.0 || on_page + layout.lines[section] > layout.usable) {
     if (state.page_number != 0.0) new_page();
     state.page_number += 1.0;
-    print_section(1, 0, 'N');
+    print_section(history_section::kPageHeading, 0, kSectionNormalStyle);
   }
 }
 
-// Steps 5 to 10: the report itself, on the destination chosen.
+void bind_page_heading(EmployeeHistoryState& state) {
+  const auto bind = [](uint16_t field, void* variable) {
+    bind_variable('R', history_section::kPageHeading, field, variable);
+  };
+  bind(history_section::kWorkingDate, state.working_date);
+  bind(history_section::kPageNumber, &state.page_number);
+  bind(history_section::kCompanyCode, state.company_code);
+  bind(history_section::kCompanyName, state.company_name);
+}
+
+// The report itself, on the destination chosen.
 void print_report(EmployeeHistoryState& state) {
   state.page_number = 0.0;
   begin_output();
   format_to_buffer(std::span<char>(state.working_date), "%s", station_text(station::kWorkingDate));
   format_to_buffer(std::span<char>(state.company_code), "%s", program_identity().company_code);
   format_to_buffer(std::span<char>(state.company_name), "%s", company_text(company_field::kName));
-  bind_variable('R', 1, 1, state.working_date);
-  bind_variable('R', 1, 2, &state.page_number);
-  bind_variable('R', 1, 3, state.company_code);
-  bind_variable('R', 1, 4, state.company_name);
+  bind_page_heading(state);
   Layout layout;
-  for (int16_t section = 1; section <= 3; ++section) {
+  for (int16_t section = history_section::kPageHeading; section <= history_section::kEntry;
+       ++section) {
     int16_t usable = 0, on_page = 0, across = 0;
     report_layout(section, &usable, &on_page, &layout.lines[section], &across);
     layout.usable = usable;
   }
 
   int sequence = static_cast<int>(state.sequence);
-  if (sequence < 1 || sequence > 3) sequence = 1;
-  const int16_t index = history_handle(static_cast<int16_t>(kHistoryKey1File + sequence - 1));
+  if (sequence < kFirstSequence || sequence > kLastSequence) sequence = kFirstSequence;
+  const int16_t index =
+      history_handle(static_cast<int16_t>(kHistoryKey1File + sequence - kFirstSequence));
   pad(state.first_number, kNumberWidth);
   pad(state.last_number, kNumberWidth);
   pad(state.first_name, kNameWidth);
@@ -112,14 +140,14 @@ void print_report(EmployeeHistoryState& state) {
   uint8_t end_key[kHistoryKeyRoom] = {};
   uint8_t key[kHistoryKeyRoom] = {};
   int16_t key_length = 0;
-  fill_record_buffer(employees());
-  store_field(2, history_field::kEmployeeNumber, state.last_number, employees());
-  store_field(2, history_field::kEmployeeName, state.last_name, employees());
-  make_key(std::span<uint8_t>(end_key), kHighestRecordNumber, employees(), index, &key_length);
-  clear_fields(2, employees());
-  store_field(2, history_field::kEmployeeNumber, state.first_number, employees());
-  store_field(2, history_field::kEmployeeName, state.first_name, employees());
-  make_key(std::span<uint8_t>(key), 0, employees(), index, &key_length);
+  fill_record_buffer(employee_file());
+  store_field(kData, history_field::kEmployeeNumber, state.last_number, employee_file());
+  store_field(kData, history_field::kEmployeeName, state.last_name, employee_file());
+  make_key(std::span<uint8_t>(end_key), kHighestRecordNumber, employee_file(), index, &key_length);
+  clear_fields(kData, employee_file());
+  store_field(kData, history_field::kEmployeeNumber, state.first_number, employee_file());
+  store_field(kData, history_field::kEmployeeName, state.first_name, employee_file());
+  make_key(std::span<uint8_t>(key), 0, employee_file(), index, &key_length);
 
   double low = state.first_date;
   double high = state.last_date;
@@ -138,7 +166,7 @@ void print_report(EmployeeHistoryState& state) {
     }
     if (std::memcmp(key, end_key, static_cast<size_t>(key_length)) > 0) break;
     int32_t number = found;
-    if (record_io(2, &number, employees(), kModeGet) != 0) continue;
+    if (record_io(kData, &number, employee_file(), kModeGet) != 0) continue;
     char value[kHistoryTextSize] = {};
     employee_text(history_field::kEmployeeNumber, value, kNumberWidth);
     if (!within(value, state.first_number, state.last_number, kNumberWidth)) continue;
@@ -146,21 +174,21 @@ void print_report(EmployeeHistoryState& state) {
     if (!within(value, state.first_name, state.last_name, kNameWidth)) continue;
 
     bool heading_printed = false;
-    int32_t entry = fetch_long(history_field::kFirstEntry, employees());
+    int32_t entry = fetch_long(history_field::kFirstEntry, employee_file());
     while (entry != 0) {
       if (read_history(entry) != 0) break;
-      const int32_t next = fetch_long(history_field::kNext, history());
-      const int32_t day = fetch_long(history_field::kDate, history());
+      const int32_t next = fetch_long(history_field::kNext, history_file());
+      const int32_t day = fetch_long(history_field::kDate, history_file());
       if (day >= first_day && day <= last_day) {
         if (!heading_printed) {
-          page_check(state, layout, 2);
-          print_section(2, 0, 'N');
+          page_check(state, layout, history_section::kEmployee);
+          print_section(history_section::kEmployee, 0, kSectionNormalStyle);
           heading_printed = true;
         }
         // The headings only show fields: the entry read above is still in
         // the buffer when its line is printed.
-        page_check(state, layout, 3);
-        print_section(3, 0, 'N');
+        page_check(state, layout, history_section::kEntry);
+        print_section(history_section::kEntry, 0, kSectionNormalStyle);
       }
       entry = next;
     }
@@ -170,68 +198,65 @@ void print_report(EmployeeHistoryState& state) {
   release_output();
   release_report_formats();
   draw_header(kHeaderFull);
-  paint_screen(1);
+  paint_screen(history_screen::kFrame);
 }
 
 }  // namespace
 
 void bind_print_parameters() {
+  namespace screen = history_screen;
+  namespace entry = history_entry;
   EmployeeHistoryState& state = employee_history_state();
-  bind_variable('S', 9, 1, &state.sequence);
-  bind_variable('S', 10, 1, state.first_number);
-  bind_variable('S', 10, 2, state.last_number);
-  bind_variable('S', 10, 3, &state.first_date);
-  bind_variable('S', 10, 4, &state.last_date);
-  bind_variable('S', 11, 1, state.first_name);
-  bind_variable('S', 11, 2, state.last_name);
+  bind_variable('S', screen::kSequence, entry::kFirst, &state.sequence);
+  bind_variable('S', screen::kNumberRange, entry::kFirstNumber, state.first_number);
+  bind_variable('S', screen::kNumberRange, entry::kLastNumber, state.last_number);
+  bind_variable('S', screen::kNumberRange, entry::kFirstDate, &state.first_date);
+  bind_variable('S', screen::kNumberRange, entry::kLastDate, &state.last_date);
+  bind_variable('S', screen::kNameRange, entry::kFirstName, state.first_name);
+  bind_variable('S', screen::kNameRange, entry::kLastName, state.last_name);
 }
 
 void print_history() {
   EmployeeHistoryState& state = employee_history_state();
-  int step = 1;
-  int16_t cursor = -1;
-  int16_t position = 0;
+  // The steps in the order they are asked; backing out goes one back, and
+  // out of the sequence to the report again with the defaults set afresh.
+  enum class Step { Defaults, ChooseReport, Sequence, Ranges, Names, Output };
+  Step step = Step::Defaults;
+  int16_t cursor = kListStart;
+  int16_t& position = state.position;
+  position = 0;
   for (;;) {
     switch (step) {
-      case 1:
+      case Step::Defaults:
         set_defaults(state);
-        cursor = -1;
-        step = 2;
+        cursor = kListStart;
+        step = Step::ChooseReport;
         break;
-      case 2:
+      case Step::ChooseReport:
         if (choose_report(&cursor) == kBackedOut) return;
         position = 0;
-        step = 3;
+        step = Step::Sequence;
         break;
-      case 3:
-        step = enter_fields(9, 0, &position) == kBackedOut ? 1 : 4;
-        if (step == 4) position = 0;
+      case Step::Sequence:
+        step = entered(history_screen::kSequence) ? Step::Ranges : Step::Defaults;
+        if (step == Step::Ranges) position = 0;
         break;
-      case 4:
-        if (enter_fields(10, 0, &position) == kBackedOut) {
-          step = 3;
-        } else {
-          position = 0;
-          step = 5;
+      case Step::Ranges:
+        step = entered(history_screen::kNumberRange) ? Step::Names : Step::Sequence;
+        if (step == Step::Names) position = 0;
+        break;
+      case Step::Names:
+        step = entered(history_screen::kNameRange) ? Step::Output : Step::Ranges;
+        break;
+      case Step::Output:
+        if (output_chosen()) {
+          print_report(state);
+          return;
         }
+        // Back to the names, at their last field.
+        position = kFirstFieldBack;
+        step = Step::Names;
         break;
-      case 5:
-        step = enter_fields(11, 0, &position) == kBackedOut ? 4 : 6;
-        break;
-      default:
-        if (load_report_formats() != 0) {
-          position = -2;
-          step = 5;
-          break;
-        }
-        if (select_output() == kBackedOut) {
-          release_report_formats();
-          position = -2;
-          step = 5;
-          break;
-        }
-        print_report(state);
-        return;
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "datafiles/definitions.h"
+#include "payroll/program_files.h"
 
 // The entry routine of the program table: no arguments; it leaves through
 // the Quit choice of its menu and never returns.
@@ -27,14 +28,29 @@ void turn_name(char* text, int width);
 
 // ---- What the parts of the program share ----
 
+// The two forms. Each form's menu choice is also its section in the
+// program's report layout: section 1 is the W-2, section 2 the 1099.
 constexpr int16_t kFormW2 = 1;
 constexpr int16_t kForm1099 = 2;
 constexpr int kFormsPerSubtotal = 41;
 
-// Files: employees, its three key indexes, earnings and deduction codes,
-// the employees' deduction and earnings records.
+// Payroll file numbers of the program.
+namespace w2_files {
+constexpr int16_t kEmployees = 1;
+constexpr int16_t kByNumber = 2;      // key index 1 of the employees: sequence 1
+constexpr int16_t kByName = 3;        // key index 2: sequence 2
+constexpr int16_t kByDepartment = 4;  // key index 3: sequence 3
+constexpr int16_t kEarningsCodes = 5;
+constexpr int16_t kDeductionCodes = 6;
+constexpr int16_t kEmployeeDeductions = 16;  // the employees' deduction records
+constexpr int16_t kEmployeeEarnings = 17;    // the employees' earnings records
+}  // namespace w2_files
+
 constexpr int kW2FileCount = 8;
-constexpr int16_t kW2Files[kW2FileCount] = {1, 2, 3, 4, 5, 6, 16, 17};
+constexpr int16_t kW2Files[kW2FileCount] = {
+    w2_files::kEmployees,     w2_files::kByNumber,       w2_files::kByName,
+    w2_files::kByDepartment,  w2_files::kEarningsCodes,  w2_files::kDeductionCodes,
+    w2_files::kEmployeeDeductions, w2_files::kEmployeeEarnings};
 // File 9 of the receivables module: the receipts of the allocation.
 constexpr int16_t kW2ReceivablesFile = 9;
 
@@ -43,10 +59,10 @@ namespace w2_field {
 // Payroll defaults (control record of file 1); field 3 is the highest
 // record number in the control record of every payroll file.
 constexpr uint16_t kHighestRecord = 3;
-constexpr uint16_t kDecimals2 = 29;
-constexpr uint16_t kHeadingText = 330;       // form field 7
+constexpr uint16_t kDecimals2 = 29;          // decimals_class_2
+constexpr uint16_t kHeadingText = 330;       // federal_id, printed on both forms
 constexpr uint16_t kReceivablesCompany = 337;
-constexpr uint16_t kStateName = 345;         // form field 8
+constexpr uint16_t kStateName = 345;         // state_id, printed on the W-2
 constexpr uint16_t kList1InUse = 370;
 constexpr uint16_t kList1First = 371;        // entry i: code 371 + 2i, flags 372 + 2i
 constexpr uint16_t kList2InUse = 391;
@@ -79,6 +95,78 @@ constexpr uint16_t kDeductionType = 333;
 constexpr uint16_t kReceiptsYear = 33;
 }  // namespace w2_field
 
+// The program's screens (the screen formats of program 26).
+namespace w2_screen {
+constexpr int16_t kFrame = 1;           // the labels of the whole dialog
+constexpr int16_t kReportList = 2;      // the reports to choose from, one a line
+constexpr int16_t kReportChoice = 3;    // the report chosen
+constexpr int16_t kSelection = 4;       // sequence, inactive only, reprint, turned names
+constexpr int16_t kStateCode = 5;
+constexpr int16_t kStateText = 6;
+constexpr int16_t kLocalCode = 7;
+constexpr int16_t kLocalText = 8;
+constexpr int16_t kEmployeesTaken = 9;  // all employees or only those with state or
+                                        // local items, and the wage base
+constexpr int16_t kAllocation = 10;     // the allocation percent (receivables link on)
+constexpr int16_t kStateId = 20;        // the employer's state number printed on the W-2
+constexpr int16_t kLabels = 27;         // SDI and SUI labels with their code lists
+constexpr int16_t kSuiCodes = 30;       // its area covers both code lists
+constexpr int16_t kSdiCodes = 31;
+}  // namespace w2_screen
+
+// The variables of the dialog's screens ('S' fields), by screen.
+namespace w2_entry {
+constexpr uint16_t kFirst = 1;  // the one variable of screens 5 to 8, 10, 27, 30, 31
+// Screen 4.
+constexpr uint16_t kSequence = 1;
+constexpr uint16_t kInactiveOnly = 2;
+constexpr uint16_t kReprint = 3;
+constexpr uint16_t kTurnNames = 4;
+// Screen 20.
+constexpr uint16_t kStateId = 6;
+// Screen 9.
+constexpr uint16_t kAllEmployees = 1;
+constexpr uint16_t kWageBase = 2;
+}  // namespace w2_entry
+
+// The fields of the printed forms ('R' fields of sections 1 and 2). W-2
+// fields 6 to 21 are its boxes; each shows the amount of the same number.
+namespace w2_form {
+// Both forms: the company's name and the four lines of its address.
+constexpr uint16_t kCompanyName = 1;
+constexpr uint16_t kFirstAddressLine = 2;
+constexpr int kAddressLines = 4;
+// The W-2.
+constexpr int kFirstBox = 6;
+constexpr int kLastBox = 21;
+constexpr uint16_t kAllocatedTips = 6;
+constexpr uint16_t kFederalId = 7;
+constexpr uint16_t kStateId = 8;
+constexpr uint16_t kFederalWithheld = 9;
+constexpr uint16_t kWages = 10;
+constexpr uint16_t kSocialSecurityWithheld = 11;
+constexpr uint16_t kSubtotalMark = 12;
+constexpr uint16_t kSocialSecurityWages = 13;
+constexpr uint16_t kSocialSecurityTips = 14;
+constexpr uint16_t kBox15 = 15;  // 401K, or SUI with the labels
+constexpr uint16_t kBox16 = 16;  // STATE, or SDI with the labels
+constexpr uint16_t kStateTax = 17;
+constexpr uint16_t kStateWages = 18;
+constexpr uint16_t kStateText = 19;
+constexpr uint16_t kLocalTax = 20;
+constexpr uint16_t kLocalWages = 21;
+constexpr uint16_t kLocalText = 22;
+constexpr uint16_t kBenefit2Total = 23;
+constexpr uint16_t kPensionPlanMark = 50;
+constexpr uint16_t kDeferredPayMark = 51;
+constexpr uint16_t kBox15Label = 55;
+constexpr uint16_t kBox16Label = 56;
+// The 1099.
+constexpr uint16_t kPayerFederalId = 6;
+constexpr uint16_t kCompensation = 7;
+constexpr uint16_t kWithheld1099 = 8;
+}  // namespace w2_form
+
 // Earnings codes below this number have what their listed deductions do
 // remembered for a run (see earnings_pass).
 constexpr int kW2RememberedCodes = 128;
@@ -86,17 +174,40 @@ constexpr int kW2RememberedCodes = 128;
 constexpr int kTextBufferCount = 24;
 constexpr int kTextBufferSize = 21;
 constexpr int kCodeListSize = 16;
-constexpr int kAmountCount = 22;  // W-2 form fields 6 to 21, then the extras
 constexpr int kBenefit1Entries = 10;
 constexpr int kBenefit2Entries = 12;
+
+// The types of the deduction codes (field 333 of file 6) the forms count.
+namespace deduction_type {
+constexpr double kIncomeTax = 0.0;        // a state or local income tax
+constexpr double kFederalWithheld = 1.0;  // federal income tax withheld
+constexpr double kSocialSecurity = 2.0;   // social security tax
+constexpr double kUnemployment = 4.0;     // state unemployment or disability
+}  // namespace deduction_type
+
+// The flags of a benefit list 1 entry: what its deduction is taken out of.
+namespace benefit_flag {
+constexpr uint8_t kDeferredPay = 0x01;  // counted into the deferred pay (box 15, mark 51)
+constexpr uint8_t kWages = 0x02;        // box 10
+constexpr uint8_t kTaxableWages = 0x04; // box 13
+constexpr uint8_t kStateWages = 0x20;   // box 18 (and box 17)
+constexpr uint8_t kLocalWages = 0x40;   // box 21 (and box 20)
+constexpr uint8_t kAllWages = 0x80;     // boxes 10, 13, 18 and 21, when no flag but
+                                        // kDeferredPay stands beside it
+}  // namespace benefit_flag
+
+// The two code lists of the labels: the SUI list (screen 30) fills box 15,
+// the SDI list (screen 31) box 16.
+constexpr int kSuiList = 0;
+constexpr int kSdiList = 1;
 
 // A dialog text: field entry stores up to a field's width (at most 255).
 constexpr int kDialogTextSize = 260;
 
 // The amounts of one employee, a subtotal or the grand total: box[f] is
-// W-2 form field f (6 to 21).
+// W-2 box f (6 to 21).
 struct FormAmounts {
-  double box[22] = {};
+  double box[w2_form::kLastBox + 1] = {};
   double withholding_1099 = 0.0;
   double benefit2_total = 0.0;
   double benefit_bit0 = 0.0;
@@ -106,16 +217,15 @@ struct FormAmounts {
 };
 
 struct W2State {
-  FileListEntry files[kW2FileCount + 1] = {};
-  int16_t handles[kW2FileCount] = {};
-  FileListEntry receivables_files[2] = {};
+  ProgramFiles files;
+  ProgramFiles receivables_files;
   int16_t receivables_handle = -1;
   bool receivables_link = false;
 
   int16_t form = kFormW2;
   int16_t position = 0;
 
-  // The 24 text buffers (from the heap): buffer f - 6 shows W-2 field f
+  // The 24 text buffers (from the heap): buffer f - 6 shows W-2 box f
   // (6 to 21), 16 the benefit-list-2 total, 17 and 18 the 1099 fields 7
   // and 8.
   char* text[kTextBufferCount] = {};
@@ -125,8 +235,8 @@ struct W2State {
   alignas(8) char inactive_only[kDialogTextSize] = {};
   alignas(8) char reprint[kDialogTextSize] = {};
   alignas(8) char turn_names[kDialogTextSize] = {};
-  alignas(8) char text_330[kDialogTextSize] = {};
-  alignas(8) char text_345[kDialogTextSize] = {};
+  alignas(8) char federal_id[kDialogTextSize] = {};  // payroll default 330
+  alignas(8) char state_id[kDialogTextSize] = {};    // payroll default 345
   double state_number = 0.0;
   alignas(8) char state_text[kDialogTextSize] = {};
   double local_number = 0.0;
@@ -135,10 +245,10 @@ struct W2State {
   double wage_base = 0.0;
   double percent = 8.0;
   alignas(8) char labels[kDialogTextSize] = {};
-  int16_t code_list[2][kCodeListSize] = {};
+  int16_t code_list[2][kCodeListSize] = {};  // kSuiList and kSdiList
 
   // Payroll defaults.
-  uint8_t decimals_29 = 2;
+  uint8_t decimals_class_2 = 2;  // the decimals of the allocation stored back
   bool list1_in_use = false;
   bool list2_in_use = false;
   int16_t list1_code[kBenefit1Entries] = {};
@@ -155,13 +265,15 @@ struct W2State {
   FormAmounts amounts;
   FormAmounts subtotal;
   FormAmounts grand_total;
-  bool mark_15 = false;
-  bool mark_16 = false;
-  char mark_12[2] = {};
-  char mark_50[2] = {};
-  char mark_51[2] = {};
-  char label_15[8] = {};
-  char label_16[8] = {};
+  // A type-4 deduction of the SUI or SDI list was met in the deduction
+  // pass: the next type-4 amount goes to box 15 or 16.
+  bool sui_listed = false;
+  bool sdi_listed = false;
+  char subtotal_mark[2] = {};
+  char pension_plan_mark[2] = {};
+  char deferred_pay_mark[2] = {};
+  char box15_label[8] = {};
+  char box16_label[8] = {};
 
   // The bounds of the chain walks (the chained files' highest records).
   int32_t deduction_chain_limit = 1;
@@ -180,14 +292,16 @@ struct W2State {
 
 W2State& w2_state();
 
+// Paints the report choice, the frame and the report list, and the
+// allocation percent when the receivables link is on.
+void paint_w2_screens();
+
 // The handle of payroll file number (-1 when not open).
 int16_t w2_file(int16_t file_number);
 
-// Any numeric field of the current record as a double (0 when missing);
-// the first byte of a field (0 when it has none); a text field.
+// Any numeric field of the current record as a double (0 when the
+// definitions do not have it).
 double field_number(int16_t record_type, uint16_t field, int16_t handle);
-uint8_t field_byte(int16_t record_type, uint16_t field, int16_t handle);
-void field_text(int16_t record_type, uint16_t field, int16_t handle, char* text, int size);
 
 // The control record of file 1 and the defaults read from it at each run.
 int16_t read_w2_defaults();

@@ -20,10 +20,16 @@
 namespace {
 
 constexpr int16_t kFirstFieldBack = -2;  // entry position: start at the last field
+constexpr int16_t kListStart = -1;       // choose_report: the list from its first page
 constexpr int16_t kMessageOutOfRange = 62;
 constexpr int16_t kMessageRepeated = 177;
+// The lines of the report list blanked when the dialog is left; line 12
+// keeps what it shows.
+constexpr int16_t kReportListLastLine = 20;
+constexpr int16_t kReportListLineKept = 12;
+constexpr double kDefaultPercent = 8.0;  // the allocation percent
 
-void bind_dialog() {
+void set_dialog_defaults() {
   W2State& s = w2_state();
   s.sequence = 1.0;
   s.inactive_only[0] = 0;
@@ -35,53 +41,64 @@ void bind_dialog() {
   s.local_text[0] = 0;
   s.all_employees[0] = 0;
   s.wage_base = 0.0;
-  s.percent = 8.0;
+  s.percent = kDefaultPercent;
   s.labels[0] = 0;
-  bind_variable('S', 4, 1, &s.sequence);
-  bind_variable('S', 4, 2, s.inactive_only);
-  bind_variable('S', 4, 3, s.reprint);
-  bind_variable('S', 4, 4, s.turn_names);
-  bind_variable('S', 20, 6, s.text_345);
-  bind_variable('S', 5, 1, &s.state_number);
-  bind_variable('S', 6, 1, s.state_text);
-  bind_variable('S', 7, 1, &s.local_number);
-  bind_variable('S', 8, 1, s.local_text);
-  bind_variable('S', 9, 1, s.all_employees);
-  bind_variable('S', 9, 2, &s.wage_base);
-  bind_variable('S', 10, 1, &s.percent);
-  bind_variable('S', 27, 1, s.labels);
+}
+
+void bind_dialog() {
+  namespace screen = w2_screen;
+  namespace entry = w2_entry;
+  W2State& s = w2_state();
+  const auto bind = [](int16_t on, uint16_t field, void* variable) {
+    bind_variable('S', on, field, variable);
+  };
+  bind(screen::kSelection, entry::kSequence, &s.sequence);
+  bind(screen::kSelection, entry::kInactiveOnly, s.inactive_only);
+  bind(screen::kSelection, entry::kReprint, s.reprint);
+  bind(screen::kSelection, entry::kTurnNames, s.turn_names);
+  bind(screen::kStateId, entry::kStateId, s.state_id);
+  bind(screen::kStateCode, entry::kFirst, &s.state_number);
+  bind(screen::kStateText, entry::kFirst, s.state_text);
+  bind(screen::kLocalCode, entry::kFirst, &s.local_number);
+  bind(screen::kLocalText, entry::kFirst, s.local_text);
+  bind(screen::kEmployeesTaken, entry::kAllEmployees, s.all_employees);
+  bind(screen::kEmployeesTaken, entry::kWageBase, &s.wage_base);
+  bind(screen::kAllocation, entry::kFirst, &s.percent);
+  bind(screen::kLabels, entry::kFirst, s.labels);
 }
 
 // Back out of the whole dialog: the dialog's areas are cleared.
 void clear_dialog_screens() {
-  for (int16_t screen = 3; screen <= 10; ++screen) blank_fields(screen, 0);
-  draw_header(6);
-  int16_t count = 0;
-  repeat_count(2, &count);
-  for (int16_t line = 0; line <= 20 && line <= count; ++line) {
-    if (line != 12) blank_fields(2, line);
+  for (int16_t screen = w2_screen::kReportChoice; screen <= w2_screen::kAllocation; ++screen) {
+    blank_fields(screen, 0);
   }
-  blank_fields(27, 0);
+  draw_header(w2_screen::kStateText);
+  int16_t count = 0;
+  repeat_count(w2_screen::kReportList, &count);
+  for (int16_t line = 0; line <= kReportListLastLine && line <= count; ++line) {
+    if (line != kReportListLineKept) blank_fields(w2_screen::kReportList, line);
+  }
+  blank_fields(w2_screen::kLabels, 0);
 }
 
-// Step 9 is skipped when benefit list 1 is in use with an entry whose bit
-// 0 is set (that entry's deductions fill form field 15).
+// The labels step is skipped when benefit list 1 is in use with an entry
+// that counts deferred pay (that entry's deductions fill box 15).
 bool labels_step_skipped() {
   const W2State& s = w2_state();
   if (!s.list1_in_use) return false;
   for (int i = 0; i < kBenefit1Entries; ++i) {
-    if (s.list1_code[i] != 0 && (s.list1_flags[i] & 0x01) != 0) return true;
+    if (s.list1_code[i] != 0 && (s.list1_flags[i] & benefit_flag::kDeferredPay) != 0) return true;
   }
   return false;
 }
 
 enum class ListEnd { Next, Back };
 
-// One code list on screen (30 or 31): lines 1 to 16. Next after 'Q', Back
-// after backing out on line 1.
+// One code list on its screen: lines 1 to 16. Next after 'Q', Back after
+// backing out on line 1.
 ListEnd enter_code_list(int16_t screen, int16_t* list, int32_t highest) {
   alignas(8) char answer[kDialogTextSize] = {};
-  bind_variable('S', screen, 1, answer);
+  bind_variable('S', screen, w2_entry::kFirst, answer);
   int line = 1;
   while (line <= kCodeListSize) {
     answer[0] = 0;
@@ -116,215 +133,221 @@ ListEnd enter_code_list(int16_t screen, int16_t* list, int32_t highest) {
   return ListEnd::Next;
 }
 
-// The code lists of the SDI and SUI labels. False when the operator backed
-// out of line 1 of the first list.
+// The dialog's screens as they stood before the code lists were drawn
+// over them.
+void show_dialog_again() {
+  const W2State& s = w2_state();
+  draw_header(w2_screen::kSuiCodes);
+  paint_screen(w2_screen::kFrame);
+  for (int16_t screen = w2_screen::kSelection; screen <= w2_screen::kEmployeesTaken; ++screen) {
+    show_fields(screen, 0);
+  }
+  if (s.receivables_link) show_fields(w2_screen::kAllocation, 0);
+  show_fields(w2_screen::kStateId, 0);
+  paint_screen(w2_screen::kLabels);
+  show_fields(w2_screen::kLabels, 0);
+}
+
+// The code lists of the SUI and SDI labels, up to the highest deduction
+// code. False when the operator backed out of line 1 of the first list.
 bool enter_code_lists() {
   W2State& s = w2_state();
-  const int16_t deductions = w2_file(6);
+  const int16_t deductions = w2_file(w2_files::kDeductionCodes);
   int32_t control = 0;
-  record_io(1, &control, deductions, kModeGet);
-  const int32_t highest = static_cast<int32_t>(field_number(1, 3, deductions));
+  record_io(kControlRecordType, &control, deductions, kModeGet);
+  const int32_t highest =
+      static_cast<int32_t>(field_number(kControlRecordType, w2_field::kHighestRecord, deductions));
   if (highest <= 0) return true;
-  draw_header(30);
-  paint_screen(30);
+  draw_header(w2_screen::kSuiCodes);
+  paint_screen(w2_screen::kSuiCodes);
   std::memset(s.code_list, 0, sizeof s.code_list);
-  bool done = false;
+  // Back from the SDI list returns to the SUI list; 'Q' in the SDI list
+  // ends both.
+  int list = kSuiList;
   bool backed = false;
-  int list = 0;
-  while (!done) {
-    const int16_t screen = list == 0 ? 30 : 31;
-    if (list == 1) paint_screen(31);
+  for (;;) {
+    if (list == kSdiList) paint_screen(w2_screen::kSdiCodes);
+    const int16_t screen = list == kSuiList ? w2_screen::kSuiCodes : w2_screen::kSdiCodes;
     const ListEnd end = enter_code_list(screen, s.code_list[list], highest);
-    if (end == ListEnd::Back) {
-      if (list == 0) {
-        backed = true;
-        done = true;
-      } else {
-        list = 0;
-      }
-    } else if (list == 0) {
-      list = 1;
-    } else {
-      done = true;
+    if (end == ListEnd::Back && list == kSuiList) {
+      backed = true;
+      break;
     }
+    if (end == ListEnd::Next && list == kSdiList) break;
+    list = end == ListEnd::Back ? kSuiList : kSdiList;
   }
-  draw_header(30);
-  paint_screen(1);
-  for (int16_t screen = 4; screen <= 9; ++screen) show_fields(screen, 0);
-  if (s.receivables_link) show_fields(10, 0);
-  show_fields(20, 0);
-  paint_screen(27);
-  show_fields(27, 0);
+  show_dialog_again();
   return !backed;
+}
+
+// The steps of the dialog in the order they are asked. The steps from the
+// state number to the labels are the W-2's alone; the state and local
+// texts are asked only for a code that is not 0, the labels only when
+// benefit list 1 does not fill box 15, the allocation only with the
+// receivables link. A step skipped on the way forward is skipped on the
+// way back.
+enum class Step {
+  ChooseReport,
+  Selection,
+  StateId,
+  StateCode,
+  StateText,
+  LocalCode,
+  LocalText,
+  EmployeesTaken,
+  Labels,
+  Allocation,
+  Output,
+  Alignment,
+  Printing,
+  Menu,
+};
+
+// False when the operator backed out of the screen.
+bool entered(int16_t screen) {
+  return enter_fields(screen, 0, &w2_state().position) != kBackedOut;
+}
+
+bool is_w2() { return w2_state().form == kFormW2; }
+
+// The step after the W-2's labels and the 1099's selection; the step
+// before the allocation on the way back (before the output without the
+// link).
+Step allocation_or_output() {
+  return w2_state().receivables_link ? Step::Allocation : Step::Output;
+}
+Step before_allocation() {
+  if (!is_w2()) return Step::Selection;
+  return labels_step_skipped() ? Step::EmployeesTaken : Step::Labels;
+}
+
+// After a state or local code: a code of 0 has no text, so its text screen
+// is blanked and its step skipped.
+Step after_code(double code, int16_t text_screen, Step text_step, Step next) {
+  if (code != 0.0) return text_step;
+  blank_fields(text_screen, 0);
+  return next;
+}
+
+// Back from the step after a code's text: to the code when it is 0.
+Step back_past_code(double code, Step code_step, Step text_step) {
+  return code == 0.0 ? code_step : text_step;
+}
+
+// Step 1: the report; its layout gives the form's lines.
+Step choose_form_report() {
+  W2State& s = w2_state();
+  set_dialog_defaults();
+  bind_dialog();
+  show_fields(w2_screen::kSelection, 0);
+  int16_t cursor = kListStart;
+  if (choose_report(&cursor) == kBackedOut) {
+    clear_dialog_screens();
+    return Step::Menu;
+  }
+  if (load_report_formats() == 0) {
+    report_layout(s.form, &s.usable_lines, &s.lines_on_page, &s.form_lines, &s.across);
+    release_report_formats();
+  }
+  s.position = 0;
+  return Step::Selection;
+}
+
+Step enter_labels() {
+  W2State& s = w2_state();
+  paint_screen(w2_screen::kLabels);
+  if (!entered(w2_screen::kLabels)) return Step::EmployeesTaken;
+  if (s.labels[0] == 'Y' && !enter_code_lists()) {
+    s.position = 0;
+    return Step::Labels;  // asked again
+  }
+  return allocation_or_output();
+}
+
+// The output: backing out, or report formats that cannot be loaded, go
+// back to the last screen asked, at its last field.
+Step choose_output() {
+  W2State& s = w2_state();
+  // The 1099 goes back to its selection, past the allocation.
+  const Step back = !is_w2() ? Step::Selection
+                    : s.receivables_link ? Step::Allocation
+                                         : before_allocation();
+  if (load_report_formats() != 0) {
+    s.position = kFirstFieldBack;
+    return back;
+  }
+  if (select_output() == kBackedOut) {
+    release_report_formats();
+    s.position = kFirstFieldBack;
+    return back;
+  }
+  return Step::Alignment;
+}
+
+// 0 from the alignment check: the forms are aligned. Backing out, and a
+// printer that would not open again after a pattern (shown there), go back
+// to the choice of output: printing on would mark forms as printed that
+// never reached the printer.
+Step align_forms() {
+  const W2State& s = w2_state();
+  const int16_t repeat = s.across > 0 ? s.across : 1;
+  if (alignment_check(s.form, repeat, s.form_lines) != 0) {
+    release_report_formats();
+    return Step::Output;
+  }
+  return Step::Printing;
+}
+
+Step run_step(Step step) {
+  W2State& s = w2_state();
+  switch (step) {
+    case Step::ChooseReport:
+      return choose_form_report();
+    case Step::Selection:
+      if (!entered(w2_screen::kSelection)) return Step::ChooseReport;
+      return is_w2() ? Step::StateId : allocation_or_output();
+    case Step::StateId:
+      if (entered(w2_screen::kStateId)) return Step::StateCode;
+      blank_fields(w2_screen::kStateId, 0);
+      return Step::Selection;
+    case Step::StateCode:
+      if (!entered(w2_screen::kStateCode)) return Step::StateId;
+      return after_code(s.state_number, w2_screen::kStateText, Step::StateText, Step::LocalCode);
+    case Step::StateText:
+      return entered(w2_screen::kStateText) ? Step::LocalCode : Step::StateCode;
+    case Step::LocalCode:
+      if (!entered(w2_screen::kLocalCode)) {
+        return back_past_code(s.state_number, Step::StateCode, Step::StateText);
+      }
+      return after_code(s.local_number, w2_screen::kLocalText, Step::LocalText,
+                        Step::EmployeesTaken);
+    case Step::LocalText:
+      return entered(w2_screen::kLocalText) ? Step::EmployeesTaken : Step::LocalCode;
+    case Step::EmployeesTaken:
+      if (!entered(w2_screen::kEmployeesTaken)) {
+        return back_past_code(s.local_number, Step::LocalCode, Step::LocalText);
+      }
+      return labels_step_skipped() ? allocation_or_output() : Step::Labels;
+    case Step::Labels:
+      return enter_labels();
+    case Step::Allocation:
+      show_fields(w2_screen::kAllocation, 0);
+      return entered(w2_screen::kAllocation) ? Step::Output : before_allocation();
+    case Step::Output:
+      return choose_output();
+    case Step::Alignment:
+      return align_forms();
+    case Step::Printing:
+    case Step::Menu:
+      break;
+  }
+  return step;
 }
 
 }  // namespace
 
 bool form_dialog() {
-  W2State& s = w2_state();
-  const bool w2 = s.form == kFormW2;
-  int step = 1;
-  bool forward = true;
-  int16_t& position = s.position;
-  for (;;) {
-    switch (step) {
-      case 1: {
-        bind_dialog();
-        show_fields(4, 0);
-        int16_t cursor = -1;
-        if (choose_report(&cursor) == kBackedOut) {
-          clear_dialog_screens();
-          return false;
-        }
-        if (load_report_formats() == 0) {
-          report_layout(s.form, &s.usable_lines, &s.lines_on_page, &s.form_lines, &s.across);
-          release_report_formats();
-        }
-        position = 0;
-        step = 2;
-        forward = true;
-        break;
-      }
-      case 2:
-        if (enter_fields(4, 0, &position) == kBackedOut) {
-          step = 1;
-          break;
-        }
-        forward = true;
-        step = w2 ? 3 : 11;
-        break;
-      case 3:
-        if (enter_fields(20, 0, &position) == kBackedOut) {
-          blank_fields(20, 0);
-          step = 2;
-          forward = false;
-          break;
-        }
-        forward = true;
-        step = 4;
-        break;
-      case 4:
-        if (enter_fields(5, 0, &position) == kBackedOut) {
-          step = 3;
-          forward = false;
-          break;
-        }
-        forward = true;
-        if (s.state_number == 0.0) {
-          blank_fields(6, 0);
-          step = 6;
-        } else {
-          step = 5;
-        }
-        break;
-      case 5:
-        if (enter_fields(6, 0, &position) == kBackedOut) {
-          step = 4;
-          forward = false;
-          break;
-        }
-        forward = true;
-        step = 6;
-        break;
-      case 6:
-        if (enter_fields(7, 0, &position) == kBackedOut) {
-          step = s.state_number == 0.0 ? 4 : 5;
-          forward = false;
-          break;
-        }
-        forward = true;
-        if (s.local_number == 0.0) {
-          blank_fields(8, 0);
-          step = 8;
-        } else {
-          step = 7;
-        }
-        break;
-      case 7:
-        if (enter_fields(8, 0, &position) == kBackedOut) {
-          step = 6;
-          forward = false;
-          break;
-        }
-        forward = true;
-        step = 8;
-        break;
-      case 8:
-        if (enter_fields(9, 0, &position) == kBackedOut) {
-          step = s.local_number == 0.0 ? 6 : 7;
-          forward = false;
-          break;
-        }
-        forward = true;
-        step = 9;
-        break;
-      case 9:
-        if (labels_step_skipped()) {
-          step = forward ? 10 : 8;
-          break;
-        }
-        paint_screen(27);
-        if (enter_fields(27, 0, &position) == kBackedOut) {
-          step = 8;
-          forward = false;
-          break;
-        }
-        if (s.labels[0] == 'Y' && !enter_code_lists()) {
-          position = 0;
-          break;  // step 9 is asked again
-        }
-        forward = true;
-        step = 10;
-        break;
-      case 10:
-        // Only a pass on the way: back goes on back, forward on.
-        step = forward ? 11 : 9;
-        break;
-      case 11:
-        if (!s.receivables_link) {
-          step = forward ? 12 : (w2 ? 10 : 2);
-          break;
-        }
-        show_fields(10, 0);
-        if (enter_fields(10, 0, &position) == kBackedOut) {
-          step = w2 ? 10 : 2;
-          forward = false;
-          break;
-        }
-        forward = true;
-        step = 12;
-        break;
-      case 12:
-        if (load_report_formats() != 0) {
-          step = w2 ? 11 : 2;
-          forward = false;
-          position = kFirstFieldBack;
-          break;
-        }
-        if (select_output() == kBackedOut) {
-          release_report_formats();
-          position = kFirstFieldBack;
-          forward = false;
-          step = w2 ? 11 : 2;
-          break;
-        }
-        step = 13;
-        break;
-      case 13: {
-        const int16_t repeat = s.across > 0 ? s.across : 1;
-        // 0: the forms are aligned. Backing out, and a printer that would
-        // not open again after a pattern (shown there), go back to the
-        // choice of output: printing on would mark forms as printed that
-        // never reached the printer.
-        if (alignment_check(s.form, repeat, s.form_lines) != 0) {
-          release_report_formats();
-          step = 12;
-          break;
-        }
-        return true;
-      }
-      default:
-        return false;
-    }
-  }
+  Step step = Step::ChooseReport;
+  while (step != Step::Printing && step != Step::Menu) step = run_step(step);
+  return step == Step::Printing;
 }

@@ -13,15 +13,18 @@ namespace {
 // The field numbers, shared with the other parts in w2_1099.h.
 using namespace w2_field;
 
-constexpr int16_t kData = 2;
+constexpr int16_t kData = kDataRecordType;
+
+int16_t employee_file() { return w2_file(w2_files::kEmployees); }
 
 // The record count of a chained file bounds the walk of a chain, so that
 // a damaged chain that loops cannot hold the run for ever. It is read once
 // for the run, from the file's control record.
 int32_t read_chain_limit(int16_t handle) {
   int32_t control = 0;
-  record_io(1, &control, handle, kModeGet);
-  const int32_t highest = static_cast<int32_t>(field_number(1, kHighestRecord, handle));
+  record_io(kControlRecordType, &control, handle, kModeGet);
+  const int32_t highest =
+      static_cast<int32_t>(field_number(kControlRecordType, kHighestRecord, handle));
   return highest > 0 ? highest : 1;
 }
 
@@ -74,8 +77,9 @@ template <typename Visit>
 void walk_chain(int16_t file, uint16_t first, Visit visit) {
   const W2State& s = w2_state();
   const int16_t handle = w2_file(file);
-  const int32_t limit = file == 16 ? s.deduction_chain_limit : s.earnings_chain_limit;
-  int32_t record = static_cast<int32_t>(field_number(kData, first, w2_file(1)));
+  const int32_t limit =
+      file == w2_files::kEmployeeDeductions ? s.deduction_chain_limit : s.earnings_chain_limit;
+  int32_t record = static_cast<int32_t>(field_number(kData, first, employee_file()));
   for (int32_t steps = 0; record > 0 && steps < limit; ++steps) {
     if (snapshot_read(record, handle, KeptFor::kEmployee) != 0) return;
     const int32_t next = static_cast<int32_t>(field_number(kData, kNextRecord, handle));
@@ -88,8 +92,8 @@ void walk_chain(int16_t file, uint16_t first, Visit visit) {
 // file 5 lists are of type 2 (their taxes do not apply to its earnings)
 // and of type 1.
 void count_listed_deductions(int* untaxed, int* withheld) {
-  const int16_t codes = w2_file(5);
-  const int16_t deductions = w2_file(6);
+  const int16_t codes = w2_file(w2_files::kEarningsCodes);
+  const int16_t deductions = w2_file(w2_files::kDeductionCodes);
   int16_t exempt_codes[kLastExemptCode - kFirstExemptCode + 1] = {};
   for (uint16_t f = kFirstExemptCode; f <= kLastExemptCode; ++f) {
     exempt_codes[f - kFirstExemptCode] = static_cast<int16_t>(field_number(kData, f, codes));
@@ -100,9 +104,9 @@ void count_listed_deductions(int* untaxed, int* withheld) {
     if (!code_in_use(deduction, deductions)) continue;
     read_code(deduction, deductions);
     const double type = field_number(kData, kDeductionType, deductions);
-    if (type == 2.0) {
+    if (type == deduction_type::kSocialSecurity) {
       ++*untaxed;
-    } else if (type == 1.0) {
+    } else if (type == deduction_type::kFederalWithheld) {
       ++*withheld;
     }
   }
@@ -128,15 +132,19 @@ void listed_deductions(int16_t code, int* untaxed, int* withheld) {
 void earnings_pass() {
   W2State& s = w2_state();
   FormAmounts& a = s.amounts;
-  const int16_t codes = w2_file(5);
-  walk_chain(17, kFirstEarnings, [&](int16_t handle) {
+  const int16_t codes = w2_file(w2_files::kEarningsCodes);
+  walk_chain(w2_files::kEmployeeEarnings, kFirstEarnings, [&](int16_t handle) {
     const double amount = field_number(kData, kEarningsYear, handle);
     const int16_t code = static_cast<int16_t>(field_number(kData, kEarningsCode, handle));
     read_code(code, codes);
-    if (matches(field_number(kData, kStateCode, codes), s.state_number)) a.box[18] += amount;
-    if (matches(field_number(kData, kLocalCode, codes), s.local_number)) a.box[21] += amount;
-    a.box[10] += amount;
-    const bool flagged = field_byte(kData, kFlaggedEarnings, codes) == 'Y';
+    if (matches(field_number(kData, kStateCode, codes), s.state_number)) {
+      a.box[w2_form::kStateWages] += amount;
+    }
+    if (matches(field_number(kData, kLocalCode, codes), s.local_number)) {
+      a.box[w2_form::kLocalWages] += amount;
+    }
+    a.box[w2_form::kWages] += amount;
+    const bool flagged = fetch_byte_value(kData, kFlaggedEarnings, codes) == 'Y';
     if (flagged) a.flagged += amount;
     const bool listed = in_list2(code);
     if (listed) a.benefit2_total += amount;
@@ -152,7 +160,33 @@ void earnings_pass() {
     for (int i = 0; listed && i < withheld; ++i) a.benefit2_total -= amount;
     return true;
   });
-  if (s.form == kFormW2) a.box[13] = a.box[10];
+  if (s.form == kFormW2) a.box[w2_form::kSocialSecurityWages] = a.box[w2_form::kWages];
+}
+
+// What a benefit list 1 entry's flags take the deduction's amount out of.
+void take_out_benefit(FormAmounts& a, uint8_t flags, double amount, double type,
+                      double state_code, double local_code) {
+  const W2State& s = w2_state();
+  const bool w2 = s.form == kFormW2;
+  if (flags & benefit_flag::kDeferredPay) a.benefit_bit0 += amount;
+  if (flags & benefit_flag::kWages) a.box[w2_form::kWages] -= amount;
+  if (flags & benefit_flag::kTaxableWages) a.box[w2_form::kSocialSecurityWages] -= amount;
+  if ((flags & benefit_flag::kStateWages) && type == deduction_type::kIncomeTax &&
+      (matches(state_code, s.state_number) || state_code == 0.0)) {
+    a.box[w2_form::kStateWages] -= amount;
+    if (w2 && state_code != 0.0) a.box[w2_form::kStateTax] -= amount;
+  }
+  if ((flags & benefit_flag::kLocalWages) && type == deduction_type::kIncomeTax &&
+      (matches(local_code, s.local_number) || local_code == 0.0)) {
+    a.box[w2_form::kLocalWages] -= amount;
+    if (w2 && local_code != 0.0) a.box[w2_form::kLocalTax] -= amount;
+  }
+  if ((flags & ~benefit_flag::kDeferredPay) == benefit_flag::kAllWages) {
+    a.box[w2_form::kWages] -= amount;
+    a.box[w2_form::kSocialSecurityWages] -= amount;
+    a.box[w2_form::kStateWages] -= amount;
+    a.box[w2_form::kLocalWages] -= amount;
+  }
 }
 
 void deduction_pass() {
@@ -160,8 +194,8 @@ void deduction_pass() {
   FormAmounts& a = s.amounts;
   const bool w2 = s.form == kFormW2;
   const bool labels = s.labels[0] == 'Y';
-  const int16_t codes = w2_file(6);
-  walk_chain(16, kFirstDeduction, [&](int16_t handle) {
+  const int16_t codes = w2_file(w2_files::kDeductionCodes);
+  walk_chain(w2_files::kEmployeeDeductions, kFirstDeduction, [&](int16_t handle) {
     const double amount = field_number(kData, kDeductionYear, handle);
     const int16_t code = static_cast<int16_t>(field_number(kData, kDeductionCode, handle));
     read_code(code, codes);
@@ -169,90 +203,70 @@ void deduction_pass() {
     const double state_code = field_number(kData, kStateCode, codes);
     const double local_code = field_number(kData, kLocalCode, codes);
     if (labels) {
-      if (type != 4.0) return true;
-      if (in_code_list(0, code)) s.mark_15 = true;
-      if (in_code_list(1, code)) s.mark_16 = true;
+      if (type != deduction_type::kUnemployment) return true;
+      if (in_code_list(kSuiList, code)) s.sui_listed = true;
+      if (in_code_list(kSdiList, code)) s.sdi_listed = true;
     } else {
       const int entry = list1_entry(code);
       if (entry >= 0) {
-        const uint8_t flags = s.list1_flags[entry];
-        if (flags & 0x01) a.benefit_bit0 += amount;
-        if (flags & 0x02) a.box[10] -= amount;
-        if (flags & 0x04) a.box[13] -= amount;
-        if ((flags & 0x20) && type == 0.0 &&
-            (matches(state_code, s.state_number) || state_code == 0.0)) {
-          a.box[18] -= amount;
-          if (w2 && state_code != 0.0) a.box[17] -= amount;
-        }
-        if ((flags & 0x40) && type == 0.0 &&
-            (matches(local_code, s.local_number) || local_code == 0.0)) {
-          a.box[21] -= amount;
-          if (w2 && local_code != 0.0) a.box[20] -= amount;
-        }
-        if ((flags & 0xFE) == 0x80) {
-          a.box[10] -= amount;
-          a.box[13] -= amount;
-          a.box[18] -= amount;
-          a.box[21] -= amount;
-        }
+        take_out_benefit(a, s.list1_flags[entry], amount, type, state_code, local_code);
       }
     }
-    if (type == 1.0) {
+    if (type == deduction_type::kFederalWithheld) {
       if (w2) {
-        a.box[9] += amount;
+        a.box[w2_form::kFederalWithheld] += amount;
       } else {
         a.withholding_1099 += amount;
       }
-    } else if (type == 2.0) {
-      a.box[11] += amount;
-    } else if (type == 4.0) {
+    } else if (type == deduction_type::kSocialSecurity) {
+      a.box[w2_form::kSocialSecurityWithheld] += amount;
+    } else if (type == deduction_type::kUnemployment) {
       if (labels) {
-        if (s.mark_15) a.box[15] += amount;
-        if (s.mark_16) a.box[16] += amount;
-        s.mark_15 = false;
-        s.mark_16 = false;
+        if (s.sui_listed) a.box[w2_form::kBox15] += amount;
+        if (s.sdi_listed) a.box[w2_form::kBox16] += amount;
+        s.sui_listed = false;
+        s.sdi_listed = false;
       } else if (state_code == s.state_number) {
-        a.box[16] += amount;
+        a.box[w2_form::kBox16] += amount;
       }
     }
-    if (w2 && type == 0.0) {
-      if (matches(state_code, s.state_number)) a.box[17] += amount;
-      if (matches(local_code, s.local_number)) a.box[20] += amount;
+    if (w2 && type == deduction_type::kIncomeTax) {
+      if (matches(state_code, s.state_number)) a.box[w2_form::kStateTax] += amount;
+      if (matches(local_code, s.local_number)) a.box[w2_form::kLocalTax] += amount;
     }
     return true;
   });
-  const int16_t employees = w2_file(1);
-  std::strcpy(s.mark_50, field_byte(kData, kPensionMark, employees) == 'Y' ? "X" : "");
-  std::strcpy(s.mark_51, a.benefit_bit0 > 0.0 ? "X" : "");
+  const int16_t employees = employee_file();
+  std::strcpy(s.pension_plan_mark,
+              fetch_byte_value(kData, kPensionMark, employees) == 'Y' ? "X" : "");
+  std::strcpy(s.deferred_pay_mark, a.benefit_bit0 > 0.0 ? "X" : "");
 }
 
-// Does a code record of file `file` carry the state or the local number?
+// Does the code record in the buffer at handle carry the state or the
+// local number?
 bool carries_codes(int16_t handle) {
   const W2State& s = w2_state();
   return matches(field_number(kData, kStateCode, handle), s.state_number) ||
          matches(field_number(kData, kLocalCode, handle), s.local_number);
 }
 
-bool has_state_or_local_items() {
+// Whether a chained record of the employee names a code (in use) that
+// carries the state or the local number.
+bool chain_carries_codes(int16_t file, uint16_t first, uint16_t code_field, int16_t codes) {
   bool found = false;
-  const int16_t deduction_codes = w2_file(6);
-  walk_chain(16, kFirstDeduction, [&](int16_t handle) {
-    const int32_t code = static_cast<int32_t>(field_number(kData, kDeductionCode, handle));
-    if (code_in_use(code, deduction_codes) && read_code_record(code, deduction_codes)) {
-      found = carries_codes(deduction_codes);
-    }
-    return !found;
-  });
-  if (found) return true;
-  const int16_t earnings_codes = w2_file(5);
-  walk_chain(17, kFirstEarnings, [&](int16_t handle) {
-    const int32_t code = static_cast<int32_t>(field_number(kData, kEarningsCode, handle));
-    if (code_in_use(code, earnings_codes) && read_code_record(code, earnings_codes)) {
-      found = carries_codes(earnings_codes);
-    }
+  walk_chain(file, first, [&](int16_t handle) {
+    const int32_t code = static_cast<int32_t>(field_number(kData, code_field, handle));
+    if (code_in_use(code, codes) && read_code_record(code, codes)) found = carries_codes(codes);
     return !found;
   });
   return found;
+}
+
+bool has_state_or_local_items() {
+  return chain_carries_codes(w2_files::kEmployeeDeductions, kFirstDeduction, kDeductionCode,
+                             w2_file(w2_files::kDeductionCodes)) ||
+         chain_carries_codes(w2_files::kEmployeeEarnings, kFirstEarnings, kEarningsCode,
+                             w2_file(w2_files::kEarningsCodes));
 }
 
 // The employee's receivables record when it is in use (read), else 0.
@@ -260,7 +274,8 @@ bool has_state_or_local_items() {
 // keeps the codes.
 int32_t receivables_record() {
   const W2State& s = w2_state();
-  const int32_t record = static_cast<int32_t>(field_number(kData, kReceivablesRecord, w2_file(1)));
+  const int32_t record =
+      static_cast<int32_t>(field_number(kData, kReceivablesRecord, employee_file()));
   if (!code_in_use(record, s.receivables_handle)) return 0;
   if (!read_code_record(record, s.receivables_handle)) return 0;
   return record;
@@ -269,13 +284,13 @@ int32_t receivables_record() {
 double employee_allocation() {
   const W2State& s = w2_state();
   if (!s.receivables_link) {
-    return s.form == kFormW2 ? field_number(kData, kAllocationYear, w2_file(1)) : 0.0;
+    return s.form == kFormW2 ? field_number(kData, kAllocationYear, employee_file()) : 0.0;
   }
   if (s.form != kFormW2) return 0.0;
   if (s.total_supplementary > s.allocation_base || s.total_receipts == 0.0) return 0.0;
   if (receivables_record() == 0) return 0.0;
   const double receipts = field_number(kData, kReceiptsYear, s.receivables_handle);
-  const double supplementary = field_number(kData, kSupplementaryYear, w2_file(1));
+  const double supplementary = field_number(kData, kSupplementaryYear, employee_file());
   if (supplementary >= receipts * s.percent / 100.0) return 0.0;
   return receipts / s.total_receipts * s.allocation_base - supplementary;
 }
@@ -284,14 +299,14 @@ double employee_allocation() {
 
 bool employee_selected() {
   const W2State& s = w2_state();
-  const int16_t employees = w2_file(1);
-  const uint8_t status = field_byte(kData, kStatus, employees);
+  const int16_t employees = employee_file();
+  const uint8_t status = fetch_byte_value(kData, kStatus, employees);
   if (s.inactive_only[0] == 'Y' && status != 'I') return false;
   if (s.form == kFormW2 && status == 'C') return false;
   if (s.form == kForm1099 && status != 'C') return false;
   if (s.reprint[0] == 'N') {
     char mark[8] = {};
-    field_text(kData, kPrintedMark, employees, mark, sizeof mark);
+    fetch_text_value(kData, kPrintedMark, employees, mark, sizeof mark);
     if (mark[0] == 'Y') return false;
   }
   if (s.all_employees[0] != 'N') return true;
@@ -301,12 +316,12 @@ bool employee_selected() {
 void figure_employee() {
   W2State& s = w2_state();
   s.amounts = FormAmounts{};
-  s.mark_15 = false;
-  s.mark_16 = false;
+  s.sui_listed = false;
+  s.sdi_listed = false;
   earnings_pass();
   deduction_pass();
   s.allocation = employee_allocation();
-  s.amounts.box[6] = s.allocation;
+  s.amounts.box[w2_form::kAllocatedTips] = s.allocation;
 }
 
 void start_figures() {
@@ -314,15 +329,15 @@ void start_figures() {
   snapshot_start();
   std::memset(s.untaxed_listed, -1, sizeof s.untaxed_listed);
   std::memset(s.withheld_listed, -1, sizeof s.withheld_listed);
-  s.deduction_chain_limit = read_chain_limit(w2_file(16));
-  s.earnings_chain_limit = read_chain_limit(w2_file(17));
+  s.deduction_chain_limit = read_chain_limit(w2_file(w2_files::kEmployeeDeductions));
+  s.earnings_chain_limit = read_chain_limit(w2_file(w2_files::kEmployeeEarnings));
 }
 
 void start_allocation(int16_t index_handle) {
   W2State& s = w2_state();
   s.total_receipts = 0.0;
   s.total_supplementary = 0.0;
-  const int16_t employees = w2_file(1);
+  const int16_t employees = employee_file();
   uint8_t key[kMaxKeyLength] = {};
   int16_t length = 0;
   clear_fields(kData, employees);

@@ -20,96 +20,115 @@ namespace {
 // The field numbers, shared with the other parts in w2_1099.h.
 using namespace w2_field;
 
-constexpr int16_t kData = 2;
+constexpr int16_t kData = kDataRecordType;
 constexpr int kNameWidth = 25;
+// The widths turn_name works on.
+constexpr int kShortestTurned = 3;
+constexpr int kLongestTurned = 80;
+// The text buffers beyond those of the boxes, and how many are cleared
+// before each employee.
 constexpr int kBenefit2Buffer = 16;
 constexpr int kEarnings1099Buffer = 17;
 constexpr int kWithholding1099Buffer = 18;
 constexpr int kClearedBuffers = 22;
+// The width of an amount's text: 13, but for boxes 15 to 21; two decimals.
+constexpr int16_t kAmountWidth = 13;
+constexpr int16_t kAmountDecimals = 2;
+constexpr int16_t kBox15Width = 11;
+constexpr int16_t kStateAndLocalWidth = 10;  // boxes 16 to 21
 
-char* box_text(int box) { return w2_state().text[box - 6]; }
+char* box_text(int box) { return w2_state().text[box - w2_form::kFirstBox]; }
 
 void write_amount(char* buffer, double value, int16_t width) {
-  format_double(value, std::span<char>(buffer, kTextBufferSize), width, 2, 'N');
+  format_double(value, std::span<char>(buffer, kTextBufferSize), width, kAmountDecimals, 'N');
 }
 
 int16_t box_width(int box) {
-  if (box == 15) return 11;
-  if (box >= 16) return 10;
-  return 13;
+  if (box == w2_form::kBox15) return kBox15Width;
+  if (box >= w2_form::kBox16) return kStateAndLocalWidth;
+  return kAmountWidth;
 }
 
 void bind_company(int16_t section) {
   uint8_t* record = company_record_area().record;
-  bind_variable('R', section, 1, record + company_field::kName);
-  for (uint16_t line = 0; line < 4; ++line) {
-    bind_variable('R', section, static_cast<uint16_t>(2 + line),
+  bind_variable('R', section, w2_form::kCompanyName, record + company_field::kName);
+  for (uint16_t line = 0; line < w2_form::kAddressLines; ++line) {
+    bind_variable('R', section, static_cast<uint16_t>(w2_form::kFirstAddressLine + line),
                   record + company_field::kAddress + line * company_field::kAddressWidth);
   }
 }
 
-void bind_form_fields() {
-  W2State& s = w2_state();
-  if (s.form == kFormW2) {
-    bind_company(kFormW2);
-    for (int box = 6; box <= 21; ++box) {
-      if (box == 7 || box == 8 || box == 12 || box == 19) continue;
-      bind_variable('R', kFormW2, static_cast<uint16_t>(box), box_text(box));
-    }
-    bind_variable('R', kFormW2, 7, s.text_330);
-    bind_variable('R', kFormW2, 8, s.text_345);
-    bind_variable('R', kFormW2, 12, s.mark_12);
-    bind_variable('R', kFormW2, 19, s.state_text);
-    bind_variable('R', kFormW2, 22, s.local_text);
-    bind_variable('R', kFormW2, 23, s.text[kBenefit2Buffer]);
-    bind_variable('R', kFormW2, 50, s.mark_50);
-    bind_variable('R', kFormW2, 51, s.mark_51);
-    bind_variable('R', kFormW2, 55, s.label_15);
-    bind_variable('R', kFormW2, 56, s.label_16);
-  } else {
-    bind_company(kForm1099);
-    bind_variable('R', kForm1099, 6, s.text_330);
-    bind_variable('R', kForm1099, 7, s.text[kEarnings1099Buffer]);
-    bind_variable('R', kForm1099, 8, s.text[kWithholding1099Buffer]);
-  }
+// The boxes whose field shows a text of its own, not the box's amount.
+bool box_shows_text(int box) {
+  return box == w2_form::kFederalId || box == w2_form::kStateId || box == w2_form::kSubtotalMark ||
+         box == w2_form::kStateText;
 }
 
-void set_label(char* label, double amount, const char* text) {
-  format_to_buffer(std::span<char>(label, 8), "%s", amount == 0.0 ? "" : text);
+void bind_w2_fields() {
+  W2State& s = w2_state();
+  const auto bind = [](uint16_t field, void* variable) {
+    bind_variable('R', kFormW2, field, variable);
+  };
+  bind_company(kFormW2);
+  for (int box = w2_form::kFirstBox; box <= w2_form::kLastBox; ++box) {
+    if (!box_shows_text(box)) bind(static_cast<uint16_t>(box), box_text(box));
+  }
+  bind(w2_form::kFederalId, s.federal_id);
+  bind(w2_form::kStateId, s.state_id);
+  bind(w2_form::kSubtotalMark, s.subtotal_mark);
+  bind(w2_form::kStateText, s.state_text);
+  bind(w2_form::kLocalText, s.local_text);
+  bind(w2_form::kBenefit2Total, s.text[kBenefit2Buffer]);
+  bind(w2_form::kPensionPlanMark, s.pension_plan_mark);
+  bind(w2_form::kDeferredPayMark, s.deferred_pay_mark);
+  bind(w2_form::kBox15Label, s.box15_label);
+  bind(w2_form::kBox16Label, s.box16_label);
+}
+
+void bind_1099_fields() {
+  W2State& s = w2_state();
+  bind_company(kForm1099);
+  bind_variable('R', kForm1099, w2_form::kPayerFederalId, s.federal_id);
+  bind_variable('R', kForm1099, w2_form::kCompensation, s.text[kEarnings1099Buffer]);
+  bind_variable('R', kForm1099, w2_form::kWithheld1099, s.text[kWithholding1099Buffer]);
+}
+
+// A box's label: empty when the box's amount is 0.
+void set_label(std::span<char> label, double amount, const char* text) {
+  format_to_buffer(label, "%s", amount == 0.0 ? "" : text);
 }
 
 // The W-2 amounts of an employee or a total into the text buffers, with
 // the blanking rules of the form.
 void write_w2_texts(const FormAmounts& a) {
   const W2State& s = w2_state();
-  for (int box = 6; box <= 21; ++box) {
-    if (box == 7 || box == 8 || box == 12 || box == 19) continue;
-    write_amount(box_text(box), a.box[box], box_width(box));
+  for (int box = w2_form::kFirstBox; box <= w2_form::kLastBox; ++box) {
+    if (!box_shows_text(box)) write_amount(box_text(box), a.box[box], box_width(box));
   }
-  if (a.box[15] == 0.0) box_text(15)[0] = 0;
-  if (a.box[16] == 0.0) box_text(16)[0] = 0;
+  if (a.box[w2_form::kBox15] == 0.0) box_text(w2_form::kBox15)[0] = 0;
+  if (a.box[w2_form::kBox16] == 0.0) box_text(w2_form::kBox16)[0] = 0;
   char* benefit2 = s.text[kBenefit2Buffer];
   if (a.benefit2_total == 0.0) {
     benefit2[0] = 0;
   } else {
-    write_amount(benefit2, a.benefit2_total, 13);
+    write_amount(benefit2, a.benefit2_total, kAmountWidth);
   }
   if (s.state_number == 0.0) {
-    box_text(17)[0] = 0;
-    box_text(18)[0] = 0;
+    box_text(w2_form::kStateTax)[0] = 0;
+    box_text(w2_form::kStateWages)[0] = 0;
   }
   if (s.local_number == 0.0) {
-    box_text(20)[0] = 0;
-    box_text(21)[0] = 0;
+    box_text(w2_form::kLocalTax)[0] = 0;
+    box_text(w2_form::kLocalWages)[0] = 0;
   }
-  if (a.box[6] == 0.0) box_text(6)[0] = 0;
+  if (a.box[w2_form::kAllocatedTips] == 0.0) box_text(w2_form::kAllocatedTips)[0] = 0;
 }
 
 void set_w2_labels(const FormAmounts& a) {
   W2State& s = w2_state();
   const bool labels = s.labels[0] == 'Y';
-  set_label(s.label_16, a.box[16], labels ? "SDI" : "STATE");
-  set_label(s.label_15, a.box[15], labels ? "SUI" : "401K");
+  set_label(s.box16_label, a.box[w2_form::kBox16], labels ? "SDI" : "STATE");
+  set_label(s.box15_label, a.box[w2_form::kBox15], labels ? "SUI" : "401K");
 }
 
 void print_form() {
@@ -125,32 +144,32 @@ void print_form() {
 }
 
 void add_amounts(FormAmounts& total, const FormAmounts& a) {
-  for (int box = 0; box < 22; ++box) total.box[box] += a.box[box];
+  for (int box = 0; box <= w2_form::kLastBox; ++box) total.box[box] += a.box[box];
   total.benefit2_total += a.benefit2_total;
 }
 
 // A subtotal or grand-total form; the total is set to 0 afterwards.
 void print_total_form(FormAmounts& total, const char* name) {
   W2State& s = w2_state();
-  std::strcpy(s.mark_12, "X");
+  std::strcpy(s.subtotal_mark, "X");
   set_w2_labels(total);
   for (int i = 0; i < kClearedBuffers; ++i) s.text[i][0] = 0;
   write_w2_texts(total);
-  const int16_t employees = w2_file(1);
+  const int16_t employees = w2_file(w2_files::kEmployees);
   clear_fields(kData, employees);
   char text[kDialogTextSize] = {};
   format_to_buffer(std::span<char>(text), "%s", name);
   store_field(kData, kEmployeeName, text, employees);
-  s.mark_50[0] = 0;
-  s.mark_51[0] = 0;
+  s.pension_plan_mark[0] = 0;
+  s.deferred_pay_mark[0] = 0;
   print_form();
-  s.mark_12[0] = 0;
+  s.subtotal_mark[0] = 0;
   total = FormAmounts{};
 }
 
 void turn_employee_name(int16_t employees) {
   char name[kDialogTextSize] = {};
-  field_text(kData, kEmployeeName, employees, name, sizeof name);
+  fetch_text_value(kData, kEmployeeName, employees, name, sizeof name);
   const size_t length = std::strlen(name);
   for (size_t i = length; i < kNameWidth; ++i) name[i] = ' ';
   name[kNameWidth] = 0;
@@ -163,11 +182,11 @@ void turn_employee_name(int16_t employees) {
 // not written back.
 void mark_printed(int32_t record) {
   W2State& s = w2_state();
-  const int16_t employees = w2_file(1);
+  const int16_t employees = w2_file(w2_files::kEmployees);
   if (record_io(kData, &record, employees, kModeGet) == 0) {
     if (s.form == kFormW2 && s.receivables_link) {
       double allocation = s.allocation;
-      round_value(&allocation, s.decimals_29, 'N');
+      round_value(&allocation, s.decimals_class_2, 'N');
       for (uint16_t field : kAllocationFields) store_field(kData, field, &allocation, employees);
     }
     char mark[kDialogTextSize] = "Y";
@@ -177,10 +196,70 @@ void mark_printed(int32_t record) {
   unlock_record(record, employees);
 }
 
+// The key index of the sequence chosen (1 to 3; anything else is 1).
+int16_t sequence_index() {
+  const double sequence = w2_state().sequence;
+  const int16_t chosen = sequence >= 1.0 && sequence <= 3.0 ? static_cast<int16_t>(sequence) : 1;
+  return w2_file(static_cast<int16_t>(w2_files::kByNumber + chosen - 1));
+}
+
+// The W-2 boxes that follow from the passes, written into their texts.
+// False when the employee gets no form: only employees with state or local
+// items are taken and it has none.
+bool w2_texts_written(FormAmounts& a) {
+  W2State& s = w2_state();
+  if (a.box[w2_form::kWages] < 0.0) a.box[w2_form::kWages] = 0.0;
+  double social = a.box[w2_form::kSocialSecurityWages] - (a.flagged + a.exempt);
+  if (social < 0.0) social = 0.0;
+  if (social > s.wage_base) social = s.wage_base;
+  a.box[w2_form::kSocialSecurityWages] = social;
+  if (s.labels[0] != 'Y') a.box[w2_form::kBox15] = a.benefit_bit0;
+  set_w2_labels(a);
+  if (s.all_employees[0] == 'N' && a.box[w2_form::kStateTax] == 0.0 &&
+      a.box[w2_form::kStateWages] == 0.0 && a.box[w2_form::kLocalTax] == 0.0 &&
+      a.box[w2_form::kLocalWages] == 0.0) {
+    return false;
+  }
+  write_w2_texts(a);
+  return true;
+}
+
+// One employee found in the run: locked, read, selected, figured, printed
+// and marked. False when it got no form. Another station working on the
+// employee leaves it out quietly.
+bool print_employee(int32_t record) {
+  W2State& s = w2_state();
+  const int16_t employees = w2_file(w2_files::kEmployees);
+  if (lock_record(record, employees) != 0) return false;
+  snapshot_next_employee();
+  if (record_io(kData, &record, employees, kModeGet) != 0 || !employee_selected()) {
+    unlock_record(record, employees);
+    return false;
+  }
+  for (int i = 0; i < kClearedBuffers; ++i) s.text[i][0] = 0;
+  figure_employee();
+  FormAmounts& a = s.amounts;
+  a.box[w2_form::kSocialSecurityTips] = a.flagged > s.wage_base ? s.wage_base : a.flagged;
+  if (s.form == kFormW2) {
+    if (!w2_texts_written(a)) {
+      unlock_record(record, employees);
+      return false;
+    }
+  } else {
+    a.total_earnings = a.box[w2_form::kWages];
+    write_amount(s.text[kWithholding1099Buffer], a.withholding_1099, kAmountWidth);
+    write_amount(s.text[kEarnings1099Buffer], a.total_earnings, kAmountWidth);
+  }
+  if (s.turn_names[0] == 'Y') turn_employee_name(employees);
+  print_form();
+  mark_printed(record);
+  return true;
+}
+
 }  // namespace
 
 void turn_name(char* text, int width) {
-  if (width > 80 || width < 3) return;
+  if (width > kLongestTurned || width < kShortestTurned) return;
   int comma = -1;
   for (int i = 0; i < width && text[i] != 0; ++i) {
     if (text[i] == ',') {
@@ -194,7 +273,7 @@ void turn_name(char* text, int width) {
   for (int i = 0; i < width && text[i] != 0; ++i) {
     if (text[i] != ' ') end = i;
   }
-  char result[81] = {};
+  char result[kLongestTurned + 1] = {};
   int n = 0;
   for (int i = comma + 1; i <= end; ++i) result[n++] = text[i];
   result[n++] = ' ';
@@ -209,17 +288,20 @@ void form_run(int16_t form) {
   const bool w2 = form == kFormW2;
   read_w2_defaults();
   if (!form_dialog()) return;
-  if (s.state_number == 0.0) s.text_345[0] = 0;
+  if (s.state_number == 0.0) s.state_id[0] = 0;
 
   begin_output();
-  bind_form_fields();
+  if (w2) {
+    bind_w2_fields();
+  } else {
+    bind_1099_fields();
+  }
   report_layout(form, &s.usable_lines, &s.lines_on_page, &s.form_lines, &s.across);
-  const int16_t sequence = s.sequence >= 1.0 && s.sequence <= 3.0 ? static_cast<int16_t>(s.sequence) : 1;
-  const int16_t index = w2_file(static_cast<int16_t>(1 + sequence));
+  const int16_t index = sequence_index();
   start_figures();
   if (w2 && s.receivables_link) start_allocation(index);
 
-  const int16_t employees = w2_file(1);
+  const int16_t employees = w2_file(w2_files::kEmployees);
   uint8_t key[kMaxKeyLength] = {};
   int16_t length = 0;
   clear_fields(kData, employees);
@@ -233,50 +315,12 @@ void form_run(int16_t form) {
     int32_t record = find_key(std::span<uint8_t>(key, static_cast<size_t>(length)), length,
                               kFindAfter, index);
     if (record <= 0) break;
-    // Another station working on the employee: it is left out quietly.
-    if (lock_record(record, employees) != 0) continue;
-    snapshot_next_employee();
-    if (record_io(kData, &record, employees, kModeGet) != 0 || !employee_selected()) {
-      unlock_record(record, employees);
-      continue;
-    }
-    for (int i = 0; i < kClearedBuffers; ++i) s.text[i][0] = 0;
-    figure_employee();
-    FormAmounts& a = s.amounts;
-    const double flagged = a.flagged;
-    a.box[14] = flagged > s.wage_base ? s.wage_base : flagged;
-    if (w2) {
-      if (a.box[10] < 0.0) a.box[10] = 0.0;
-    } else {
-      a.total_earnings = a.box[10];
-    }
-    if (w2) {
-      double social = a.box[13] - (flagged + a.exempt);
-      if (social < 0.0) social = 0.0;
-      if (social > s.wage_base) social = s.wage_base;
-      a.box[13] = social;
-      const bool labels = s.labels[0] == 'Y';
-      set_label(s.label_16, a.box[16], labels ? "SDI" : "STATE");
-      if (!labels) a.box[15] = a.benefit_bit0;
-      set_label(s.label_15, a.box[15], labels ? "SUI" : "401K");
-      if (s.all_employees[0] == 'N' && a.box[17] == 0.0 && a.box[18] == 0.0 &&
-          a.box[20] == 0.0 && a.box[21] == 0.0) {
-        unlock_record(record, employees);
-        continue;
-      }
-      write_w2_texts(a);
-    } else {
-      write_amount(s.text[kWithholding1099Buffer], a.withholding_1099, 13);
-      write_amount(s.text[kEarnings1099Buffer], a.total_earnings, 13);
-    }
-    if (s.turn_names[0] == 'Y') turn_employee_name(employees);
-    print_form();
-    mark_printed(record);
+    if (!print_employee(record)) continue;
     ++forms_printed;
     if (!w2) continue;
     ++since_subtotal;
-    add_amounts(s.subtotal, a);
-    add_amounts(s.grand_total, a);
+    add_amounts(s.subtotal, s.amounts);
+    add_amounts(s.grand_total, s.amounts);
     if (since_subtotal == kFormsPerSubtotal) {
       print_total_form(s.subtotal, "Subtotal");
       since_subtotal = 0;
@@ -292,8 +336,5 @@ void form_run(int16_t form) {
   release_output();
   release_report_formats();
   draw_header(kHeaderFull);
-  paint_screen(3);
-  paint_screen(1);
-  paint_screen(2);
-  if (s.receivables_link) paint_screen(10);
+  paint_w2_screens();
 }

@@ -373,4 +373,137 @@ TEST(PayrollDictionary, SystemDefaultsScreens) {
                 sc::kList2Name});
 }
 
+// Where the sources keep a program's screens and its report sections: the
+// source file, the list of programs or reports and the key of the
+// program's number in it, the list of pictures or sections and the key of
+// the screen or section number.
+struct FormsSource {
+  const char* file;
+  const char* list;
+  const char* program_key;
+  const char* parts;
+  const char* part_key;
+};
+constexpr FormsSource kScreensSource = {"QXPRSCFM.toml", "programs", "number", "pictures",
+                                        "screen"};
+constexpr FormsSource kReportsSource = {"QXPR00PL.toml", "reports", "program", "sections",
+                                        "section"};
+
+// The program variables ('V' fields, marks without a file) of a program's
+// screens or report sections in the sources, as (screen or section, field).
+std::set<std::pair<int, int>> source_variables(const FormsSource& source, int program_number) {
+  std::set<std::pair<int, int>> variables;
+  const toml::table root = toml::parse_file(std::string(QX_DATA_DIR) + "/" + source.file);
+  for (const toml::node& program_node : *root[source.list].as_array()) {
+    const toml::table& program = *program_node.as_table();
+    if (program[source.program_key].value_or(0) != program_number) continue;
+    for (const toml::node& part_node : *program[source.parts].as_array()) {
+      const toml::table& part = *part_node.as_table();
+      const int own = static_cast<int>(part[source.part_key].value_or(0));
+      const toml::table* marks = part["marks"].as_table();
+      if (marks == nullptr) continue;
+      for (const auto& [key, node] : *marks) {
+        const toml::table& mark = *node.as_table();
+        if (mark.contains("file")) continue;
+        variables.insert({static_cast<int>(mark[source.part_key].value_or(own)),
+                          static_cast<int>(mark["field"].value_or(0))});
+      }
+    }
+  }
+  return variables;
+}
+
+void expect_variables(const char* program, const char* what,
+                      const std::set<std::pair<int, int>>& source,
+                      const std::vector<std::pair<int, int>>& named) {
+  for (const auto& [form, field] : named) {
+    EXPECT_TRUE(source.count({form, field}) == 1)
+        << program << ": " << what << " " << form << " has no variable " << field;
+  }
+}
+
+TEST(PayrollDictionary, W2And1099FilesScreensAndForms) {
+  const Dictionary payroll = load("QXPR01FR");
+  const std::vector<std::pair<int, const char*>> files = {
+      {w2_files::kEmployees, "employees"},
+      {w2_files::kByNumber, "employees_by_number"},
+      {w2_files::kByName, "employees_by_name"},
+      {w2_files::kByDepartment, "employees_by_department"},
+      {w2_files::kEarningsCodes, "earnings_codes"},
+      {w2_files::kDeductionCodes, "deduction_codes"},
+      {w2_files::kEmployeeDeductions, "employee_deductions"},
+      {w2_files::kEmployeeEarnings, "employee_earnings"},
+  };
+  for (const auto& [number, name] : files) {
+    const DictionaryFile* file = payroll.file(number);
+    ASSERT_NE(file, nullptr) << number;
+    EXPECT_EQ(file->name, name) << number;
+  }
+
+  constexpr int kW2Program = 26;
+  namespace sc = w2_screen;
+  namespace e = w2_entry;
+  namespace fo = w2_form;
+  expect_named("W-2's/1099's", "screen", source_screens(kW2Program),
+               {sc::kFrame, sc::kReportList, sc::kReportChoice, sc::kSelection, sc::kStateCode,
+                sc::kStateText, sc::kLocalCode, sc::kLocalText, sc::kEmployeesTaken,
+                sc::kAllocation, sc::kStateId, sc::kLabels, sc::kSuiCodes, sc::kSdiCodes});
+  expect_variables("W-2's/1099's", "screen",
+                   source_variables(kScreensSource, kW2Program),
+                   {{sc::kSelection, e::kSequence}, {sc::kSelection, e::kInactiveOnly},
+                    {sc::kSelection, e::kReprint}, {sc::kSelection, e::kTurnNames},
+                    {sc::kStateId, e::kStateId}, {sc::kStateCode, e::kFirst},
+                    {sc::kStateText, e::kFirst}, {sc::kLocalCode, e::kFirst},
+                    {sc::kLocalText, e::kFirst}, {sc::kEmployeesTaken, e::kAllEmployees},
+                    {sc::kEmployeesTaken, e::kWageBase}, {sc::kAllocation, e::kFirst},
+                    {sc::kLabels, e::kFirst}, {sc::kSuiCodes, e::kFirst},
+                    {sc::kSdiCodes, e::kFirst}});
+  expect_named("W-2's/1099's", "section", source_sections(kW2Program), {kFormW2, kForm1099});
+  std::vector<std::pair<int, int>> w2_fields = {
+      {kFormW2, fo::kFederalId},        {kFormW2, fo::kStateId},
+      {kFormW2, fo::kSubtotalMark},     {kFormW2, fo::kStateText},
+      {kFormW2, fo::kLocalText},        {kFormW2, fo::kBenefit2Total},
+      {kFormW2, fo::kPensionPlanMark},  {kFormW2, fo::kDeferredPayMark},
+      {kFormW2, fo::kBox15Label},       {kFormW2, fo::kBox16Label},
+      {kForm1099, fo::kPayerFederalId}, {kForm1099, fo::kCompensation},
+      {kForm1099, fo::kWithheld1099},
+  };
+  for (int form : {kFormW2, kForm1099}) {
+    w2_fields.push_back({form, fo::kCompanyName});
+    for (int line = 0; line < fo::kAddressLines; ++line) {
+      w2_fields.push_back({form, fo::kFirstAddressLine + line});
+    }
+  }
+  for (int box = fo::kFirstBox; box <= fo::kLastBox; ++box) w2_fields.push_back({kFormW2, box});
+  expect_variables("W-2's/1099's", "section",
+                   source_variables(kReportsSource, kW2Program),
+                   w2_fields);
+}
+
+TEST(PayrollDictionary, EmployeeHistoryScreensAndSections) {
+  constexpr int kHistoryProgram = 22;
+  namespace sc = history_screen;
+  namespace e = history_entry;
+  namespace se = history_section;
+  expect_named("Employee History", "screen", source_screens(kHistoryProgram),
+               {sc::kFrame, sc::kReportList, sc::kReportChoice, sc::kByNumber, sc::kByName,
+                sc::kLine, sc::kEntry, sc::kEntryList, sc::kSequence, sc::kNumberRange,
+                sc::kNameRange});
+  expect_variables(
+      "Employee History", "screen",
+      source_variables(kScreensSource, kHistoryProgram),
+      {{sc::kByNumber, e::kFirst}, {sc::kByName, e::kFirst}, {sc::kLine, e::kFirst},
+       {sc::kEntry, e::kDate}, {sc::kEntry, e::kDescription}, {sc::kSequence, e::kFirst},
+       {sc::kNumberRange, e::kFirstNumber}, {sc::kNumberRange, e::kLastNumber},
+       {sc::kNumberRange, e::kFirstDate}, {sc::kNumberRange, e::kLastDate},
+       {sc::kNameRange, e::kFirstName}, {sc::kNameRange, e::kLastName}});
+  expect_named("Employee History", "section", source_sections(kHistoryProgram),
+               {se::kPageHeading, se::kEmployee, se::kEntry});
+  expect_variables(
+      "Employee History", "section",
+      source_variables(kReportsSource, kHistoryProgram),
+      {{se::kPageHeading, se::kWorkingDate}, {se::kPageHeading, se::kPageNumber},
+       {se::kPageHeading, se::kCompanyCode}, {se::kPageHeading, se::kCompanyName}});
+}
+
 }  // namespace
