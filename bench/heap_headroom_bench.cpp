@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "control/startup.h"
 #include "kit_demo.h"
 #include "program_headroom.h"
 
@@ -77,6 +78,9 @@ void print_table(const std::vector<Measured>& measured) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The layers connected as the programs connect them: a record file's
+  // failure reaches the numbered messages, a fatal one the orderly end.
+  connect_layers();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

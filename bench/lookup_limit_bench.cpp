@@ -1,5 +1,6 @@
-// The protocol limit of a key lookup: find_key makes the lock of record 0,
-// the header read, one node read per level and the unlock. Here each of
+// The protocol limit of a key lookup: find_key makes the lock of record 0
+// (shared with other searches: a read lock), the header read, one node
+// read per level and the unlock. Here each of
 // those system calls is timed bare (the same call on the same descriptor,
 // nothing around it), and find_key's time is set against their sum. The
 // same calls made through the service table show how much of the rest is
@@ -32,6 +33,7 @@
 #include "record_file_writer.h"
 #include "system/handle_table.h"
 #include "system/os_call_count.h"
+#include "system/region_locks.h"
 #include "system/sys_call.h"
 
 namespace {
@@ -196,7 +198,7 @@ int main() {
   });
   // The bare system calls.
   const int lock_pair = rounds.add([&](int) {
-    bare_lock(fd, F_WRLCK);
+    bare_lock(fd, F_RDLCK);
     bare_lock(fd, F_UNLCK);
   });
   const int header_read = rounds.add([&](int) {
@@ -211,7 +213,7 @@ int main() {
   const int sequence = rounds.add([&](int i) {
     uint8_t search[kKeyLength] = {};
     std::memcpy(search, keys[static_cast<size_t>(i % kLookupKeys)].data(), kKeyFieldLength);
-    bare_lock(fd, F_WRLCK);
+    bare_lock(fd, F_RDLCK);
     if (pread(fd, header_bytes, index_header::kSize, 0) != index_header::kSize) ++failures;
     int32_t number = header.root;
     for (int level = 0; level < header.height && number > 0; ++level) {
@@ -222,7 +224,7 @@ int main() {
   });
   // The same calls through the service table, as find_key makes them.
   const int table_lock = rounds.add([&](int) {
-    lock_record(0, files.index);
+    sys_lock_shared(0, kNodeLength, files.index);
     unlock_record(0, files.index);
   });
   const int table_header = rounds.add([&](int) { sys_read(header_bytes, 0, index_header::kSize, files.index); });
@@ -263,7 +265,7 @@ int main() {
               "(set up in %.1f s)\n",
               records, height, kNodeLength, setup_s);
   std::printf("  %-44s %9s %12s\n", "", "bare ns", "table ns");
-  std::printf("  %-44s %9.0f %12.0f\n", "lock and unlock of record 0 (F_OFD_SETLK x 2)", lock_pair_ns,
+  std::printf("  %-44s %9.0f %12.0f\n", "shared lock and unlock of record 0 (x 2)", lock_pair_ns,
               table_lock_ns);
   std::printf("  %-44s %9.0f %12.0f\n", "header read (pread of 32 bytes)", header_ns, table_header_ns);
   std::printf("  %-44s %9.0f %12.0f\n", "node read (pread of one node)", node_ns, table_node_ns);

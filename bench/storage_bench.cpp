@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "control/startup.h"
 #include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
@@ -755,6 +756,9 @@ std::vector<int64_t> bench_sizes() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The layers connected as the programs connect them: a record file's
+  // failure reaches the numbered messages, a fatal one the orderly end.
+  connect_layers();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 

@@ -123,6 +123,9 @@ int16_t clear_fields(int16_t record_type, int16_t handle);
 // The first field entry of the file with that record type and field
 // number, or nullptr; record type 0 or field number 0 matches any.
 FieldEntry* find_field_entry(int16_t record_type, uint16_t field_number, int16_t handle);
+// Drops what find_field_entry noted about the handle's field list: the
+// handle's open-file entry is entered anew or removed.
+void forget_field_positions(int16_t handle);
 
 // The short name "%s%s%02d.DAT" of an open file, in a buffer of this
 // module that the next call overwrites ("" for a handle with no entry).

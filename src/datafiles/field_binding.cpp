@@ -64,14 +64,69 @@ const char* file_name(int16_t handle) {
   return g_definitions.short_name;
 }
 
+namespace {
+
+// The search of the field list is most of the work of a fetch or store,
+// and a report fetches many fields of every record it reads. So the first
+// search of a file's record type notes, for each field number below
+// kTabledFields, where its first entry lies in the list; the searches after
+// it look there. The table belongs to the list it was made from (its arena
+// offset) and is dropped when the handle's entry changes.
+constexpr uint16_t kTabledFields = 256;
+
+struct FieldPositions {
+  uint16_t list = 0;                      // arena offset of the list, 0: no table
+  uint16_t first[kTabledFields] = {};     // entry index + 1 of the first entry, 0 none
+};
+
+FieldPositions g_positions[kHandleCount][2];
+
+void make_positions(FieldPositions& table, uint16_t list_offset, FieldEntry* list,
+                    int16_t record_type) {
+  table = FieldPositions{};
+  table.list = list_offset;
+  for (uint16_t i = 0; !is_end_entry(list[i]) && i < UINT16_MAX - 1; ++i) {
+    const FieldEntry& field = list[i];
+    if (field.record_type != record_type || field.field_number >= kTabledFields) continue;
+    if (table.first[field.field_number] == 0) table.first[field.field_number] = i + 1;
+  }
+}
+
+}  // namespace
+
+void forget_field_positions(int16_t handle) {
+  if (handle < 0 || handle >= kHandleCount) return;
+  g_positions[handle][0].list = 0;
+  g_positions[handle][1].list = 0;
+}
+
 FieldEntry* find_field_entry(int16_t record_type, uint16_t field_number, int16_t handle) {
   const OpenFileEntry* entry = open_file_entry(handle);
   if (entry == nullptr) return nullptr;
-  return field_entry_in_list(field_list(*entry), record_type, field_number);
+  FieldEntry* list = field_list(*entry);
+  if (list == nullptr || (record_type != kControlRecordType && record_type != kDataRecordType) ||
+      field_number == 0 || field_number >= kTabledFields) {
+    return field_entry_in_list(list, record_type, field_number);
+  }
+  FieldPositions& table = g_positions[handle][record_type - 1];
+  if (table.list != entry->field_list) make_positions(table, entry->field_list, list, record_type);
+  const uint16_t first = table.first[field_number];
+  if (first == 0) return nullptr;
+  FieldEntry* field = &list[first - 1];
+  // An entry changed in place since the table was made: search the list.
+  if (field->field_number != field_number || field->record_type != record_type) {
+    table.list = 0;
+    return field_entry_in_list(list, record_type, field_number);
+  }
+  return field;
 }
 
-int16_t fetch_field(int16_t record_type, uint16_t field_number, void* variable, int16_t handle) {
-  const FieldEntry* field = find_field_entry(record_type, field_number, handle);
+namespace {
+
+// fetch_field of a field already found in the file's list: the search of
+// the list is the larger part of a fetch, so a caller that needs the entry
+// as well finds it once.
+int16_t fetch_entry(const FieldEntry* field, void* variable, int16_t handle) {
   const uint8_t* bytes = field != nullptr ? field_bytes(*field) : nullptr;
   if (bytes == nullptr) return missing_field(kSiteFetchField, handle);
 
@@ -116,6 +171,12 @@ int16_t fetch_field(int16_t record_type, uint16_t field_number, void* variable, 
       break;
   }
   return 0;
+}
+
+}  // namespace
+
+int16_t fetch_field(int16_t record_type, uint16_t field_number, void* variable, int16_t handle) {
+  return fetch_entry(find_field_entry(record_type, field_number, handle), variable, handle);
 }
 
 int16_t store_field(int16_t record_type, uint16_t field_number, const void* variable,
@@ -206,11 +267,15 @@ int16_t clear_fields(int16_t record_type, int16_t handle) {
 
 double fetch_field_number(int16_t record_type, uint16_t field_number, int16_t handle) {
   // Room for the longest field (255 bytes) and its terminator, aligned for
-  // the double and integer forms.
-  alignas(8) uint8_t value[264] = {};
-  if (fetch_field(record_type, field_number, value, handle) != 0) return 0.0;
+  // the double and integer forms. Not cleared as a whole (a report fetches
+  // many numbers, and clearing the room costs more than the fetch): every
+  // form read below is written by the fetch, except the first byte of a
+  // raw field of length 0.
+  alignas(8) uint8_t value[264];
+  value[0] = 0;
   const FieldEntry* entry = find_field_entry(record_type, field_number, handle);
-  switch (entry == nullptr ? 0 : entry->storage_type) {
+  if (fetch_entry(entry, value, handle) != 0) return 0.0;
+  switch (entry->storage_type) {
     case kStoreDouble:
     case kStoreFixed: {
       double number = 0.0;

@@ -18,37 +18,6 @@ struct DeletePath {
   int child[kMaxIndexLevels + 1] = {};
 };
 
-bool node_number_valid(const IndexHeader& header, int32_t node) {
-  return node >= 1 && node <= header.capacity;
-}
-
-// Separator q + 1 comes down to the end of the node, the right neighbour's
-// first key goes up in its place.
-bool borrow_from_right(NodeImage& node, NodeImage& right, NodeImage& parent, int q,
-                       int key_length) {
-  const int n = node.count();
-  std::memcpy(node.key(n + 1), parent.key(q + 1), key_length);
-  node.set_child(n + 1, right.child(0));
-  node.set_count(n + 1);
-  std::memcpy(parent.key(q + 1), right.key(1), key_length);
-  right.set_child(0, right.child(1));
-  return right.remove_entry(1);
-}
-
-// Separator q comes down to the front of the node, the left neighbour's
-// last key goes up in its place.
-bool borrow_from_left(NodeImage& node, NodeImage& left, NodeImage& parent, int q, int key_length) {
-  const int n = node.count();
-  const int s = left.count();
-  std::memmove(node.entry(2), node.entry(1), static_cast<size_t>(n * node.entry_size()));
-  std::memcpy(node.key(1), parent.key(q), key_length);
-  node.set_child(1, node.child(0));
-  node.set_child(0, left.child(s));
-  node.set_count(n + 1);
-  std::memcpy(parent.key(q), left.key(s), key_length);
-  return left.remove_entry(s);
-}
-
 // The left part takes the separator, the right part's child 0 and all of
 // its entries.
 void merge_into_left(NodeImage& left, const NodeImage& right, const NodeImage& parent,
@@ -106,15 +75,7 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
   NodeImage& found_copy = left;
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
-    if (!node_number_valid(header, number) || node_on_path(path.node + 1, level - 1, number)) {
-      return record_status::kIndexDamaged;
-    }
-    path.node[level] = number;
-    if (level > 1) {
-      std::swap(node, parent);
-      parent_level = level - 1;
-    }
-    result = read_node(update, number, node.bytes());
+    result = descend_level(update, level, number, path.node, node, parent, &parent_level);
     if (result != 0) return result;
     const int n = node.count();
     const int less = keys_less_than(node, n, key.data(), key_length);
@@ -175,11 +136,8 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
 
     // Underflow: a neighbour under the same parent lends a key or is merged.
     // The parent of the leaf is still in its buffer from the descent.
-    if (parent_level != level - 1) {
-      result = read_node(update, path.node[level - 1], parent.bytes());
-      if (result != 0) return result;
-      parent_level = level - 1;
-    }
+    result = parent_of_level(update, level, path.node, parent, &parent_level);
+    if (result != 0) return result;
     const int q = path.child[level - 1];
     const int parent_count = parent.count();
     // The parent read again holds what the descent saw, unless the tree
@@ -215,8 +173,8 @@ int16_t remove_steps(IndexUpdate* update_in, std::span<uint8_t> key) {
 
     if (!merge_right && !merge_left) {
       const bool from_right = right_number != 0;
-      if (!(from_right ? borrow_from_right(node, right, parent, q, key_length)
-                       : borrow_from_left(node, left, parent, q, key_length))) {
+      if (!(from_right ? rotate_left(node, right, parent, q + 1, key_length)
+                       : rotate_right(left, node, parent, q, key_length))) {
         return record_status::kIndexDamaged;
       }
       result = write_node(update, path.node[level - 1], parent.bytes());

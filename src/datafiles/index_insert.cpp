@@ -28,35 +28,6 @@ int16_t show_insert_failure(int16_t handle, int16_t code) {
   return report_file_message(kSiteInsertKey, code, name);
 }
 
-bool node_number_valid(const IndexHeader& header, int32_t node) {
-  return node >= 1 && node <= header.capacity;
-}
-
-// The node's first key goes up into the parent, the separator down to the
-// end of the left neighbour. The node holds M + 1 keys.
-bool pass_left(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
-  const int s = sibling.count();
-  std::memcpy(sibling.key(s + 1), parent.key(q), key_length);
-  sibling.set_child(s + 1, node.child(0));
-  sibling.set_count(s + 1);
-  std::memcpy(parent.key(q), node.key(1), key_length);
-  node.set_child(0, node.child(1));
-  return node.remove_entry(1);
-}
-
-// The node's last key goes up into the parent, the separator down to the
-// front of the right neighbour.
-bool pass_right(NodeImage& node, NodeImage& sibling, NodeImage& parent, int q, int key_length) {
-  const int s = sibling.count();
-  const int n = node.count();
-  std::memmove(sibling.entry(2), sibling.entry(1), static_cast<size_t>(s * sibling.entry_size()));
-  std::memcpy(sibling.key(1), parent.key(q + 1), key_length);
-  sibling.set_child(1, sibling.child(0));
-  sibling.set_child(0, node.child(n));
-  sibling.set_count(s + 1);
-  std::memcpy(parent.key(q + 1), node.key(n), key_length);
-  return node.remove_entry(n);
-}
 
 }  // namespace
 
@@ -102,15 +73,7 @@ int16_t insert_steps(IndexUpdate* update_in, std::span<const uint8_t> key) {
   int parent_level = 0;  // the level whose image parent holds, 0 none
   int32_t number = header.root;
   for (int level = 1; level <= header.height; ++level) {
-    if (!node_number_valid(header, number) || node_on_path(path.node + 1, level - 1, number)) {
-      return record_status::kIndexDamaged;
-    }
-    path.node[level] = number;
-    if (level > 1) {
-      std::swap(node, parent);
-      parent_level = level - 1;
-    }
-    result = read_node(update, number, node.bytes());
+    result = descend_level(update, level, number, path.node, node, parent, &parent_level);
     if (result != 0) return result;
     const int n = node.count();
     const int p = keys_less_than(node, n, key.data(), key_length);
@@ -162,15 +125,12 @@ int16_t insert_steps(IndexUpdate* update_in, std::span<const uint8_t> key) {
         }
       }
       if (neighbour != 0) {
-        if (parent_level != level - 1) {
-          result = read_node(update, path.node[level - 1], parent.bytes());
-          if (result != 0) return result;
-          parent_level = level - 1;
-        }
+        result = parent_of_level(update, level, path.node, parent, &parent_level);
+        if (result != 0) return result;
         const int q = path.position[level - 1];
         if (q > parent.count() || (to_left ? q < 1 : q + 1 > parent.count()) ||
-            !(to_left ? pass_left(node, sibling, parent, q, key_length)
-                      : pass_right(node, sibling, parent, q, key_length))) {
+            !(to_left ? rotate_left(sibling, node, parent, q, key_length)
+                      : rotate_right(node, sibling, parent, q + 1, key_length))) {
           return record_status::kIndexDamaged;
         }
         result = write_node(update, path.node[level - 1], parent.bytes());

@@ -59,6 +59,9 @@ struct IndexUpdate {
   uint8_t header_bytes[index_header::kSize] = {};
   IndexHeader header;
   bool header_changed = false;
+  // Set by write_node (which takes the update read-only for its handle and
+  // node length): the tree changed, so the header's change count must.
+  mutable bool nodes_written = false;
 };
 
 // The index header is sound enough to be walked: key length, maximum keys
@@ -84,6 +87,35 @@ int16_t check_node_image(const IndexHeader& header, const uint8_t* bytes);
 int16_t write_node(const IndexUpdate& update, int32_t node, const uint8_t* buffer);
 // Writes a node of 0xFF bytes: the node is free again.
 int16_t free_node(const IndexUpdate& update, int32_t node, uint8_t* buffer);
+
+inline bool node_number_valid(const IndexHeader& header, int32_t node) {
+  return node >= 1 && node <= header.capacity;
+}
+
+// The two rotations through a parent, around its key separator between the
+// neighbours left (child separator - 1) and right (child separator): an
+// insertion passes a key of a full node to a neighbour with room, a removal
+// borrows one for a node left too small. rotate_left brings the separator
+// down to the end of left and right's first key up in its place;
+// rotate_right brings it down to the front of right and left's last key up.
+// False when the node that gives a key has none (a broken tree).
+[[nodiscard]] bool rotate_left(NodeImage& left, NodeImage& right, NodeImage& parent, int separator,
+                               int key_length);
+[[nodiscard]] bool rotate_right(NodeImage& left, NodeImage& right, NodeImage& parent,
+                                int separator, int key_length);
+
+// One level of an update's descent from the root (levels count from 1).
+// The node's number is entered in path[level]; a number met before on the
+// path, or outside 1 to the capacity, answers 32 (the tree is broken). From
+// the second level on, the image of the level above moves into parent and
+// *parent_level names that level: a change that needs the parent finds it
+// there instead of reading it again. The node is read into node.
+int16_t descend_level(const IndexUpdate& update, int level, int32_t number, int32_t* path,
+                      NodeImage& node, NodeImage& parent, int* parent_level);
+// The parent of the node at level (path[level - 1]) into parent: the image
+// kept from the descent when *parent_level names that level, else read again.
+int16_t parent_of_level(const IndexUpdate& update, int level, const int32_t* path,
+                        NodeImage& parent, int* parent_level);
 
 // Finds a free node (not locked: the record-0 lock covers the index) and
 // counts it in use. The scan runs from next free up to the capacity, or to
@@ -119,6 +151,23 @@ int16_t remove_steps(IndexUpdate* update, std::span<uint8_t> key);
 // marked, unusable or the keys do not have its key length. Returns the
 // insertion's result.
 int16_t replace_key(std::span<uint8_t> old_key, std::span<const uint8_t> new_key, int16_t handle);
+
+// The leaf that a search for the next key (mode 1) ended in, kept per
+// handle, so that a scan in key order reads no node for the keys that
+// follow in the same leaf. keep_leaf keeps node (node_length bytes, read
+// and checked under the header given); kept_leaf_next answers a search for
+// the key after search from the kept leaf when the header just read under
+// the record-0 lock is the one the leaf was kept under (same change count,
+// root, height and parameters) and the leaf holds both a key not greater
+// than search and one greater: the first greater one is then the answer a
+// search from the root gives, copied to found. Otherwise false: search
+// from the root. forget_kept_leaf drops what a handle kept (its file is
+// closed or another is opened under it).
+void keep_leaf(int16_t handle, const IndexHeader& header, uint16_t node_length, int32_t node,
+               const uint8_t* bytes);
+bool kept_leaf_next(int16_t handle, const IndexHeader& header, uint16_t node_length,
+                    const uint8_t* search, uint8_t* found);
+void forget_kept_leaf(int16_t handle);
 
 // Work buffers of one call, given back at its end. Buffers that fit in
 // kInlineBytes live in the object itself (on the caller's stack), so a

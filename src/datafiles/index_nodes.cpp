@@ -2,6 +2,7 @@
 // update.
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "datafiles/file_reporter.h"
 #include "datafiles/index_internal.h"
@@ -10,6 +11,21 @@
 #include "datafiles/record_wait.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+
+namespace {
+
+// The change count's three bytes, big-endian as every integer of the file.
+uint32_t get_be24(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+}
+
+void put_be24(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 16);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v);
+}
+
+}  // namespace
 
 IndexHeader decode_index_header(const uint8_t* bytes) {
   IndexHeader header;
@@ -23,6 +39,7 @@ IndexHeader decode_index_header(const uint8_t* bytes) {
   header.max_keys = get_be16s(bytes + index_header::kMaxKeys);
   header.max_height = get_be16s(bytes + index_header::kMaxHeight);
   header.damage_mark = static_cast<char>(bytes[index_header::kDamageMark]);
+  header.change_count = get_be24(bytes + index_header::kChangeCount);
   return header;
 }
 
@@ -37,6 +54,7 @@ void encode_index_header(const IndexHeader& header, uint8_t* bytes) {
   put_be16(bytes + index_header::kMaxKeys, static_cast<uint16_t>(header.max_keys));
   put_be16(bytes + index_header::kMaxHeight, static_cast<uint16_t>(header.max_height));
   bytes[index_header::kDamageMark] = static_cast<uint8_t>(header.damage_mark);
+  put_be24(bytes + index_header::kChangeCount, header.change_count % kChangeCountModulo);
 }
 
 int NodeImage::count() const { return get_be16(bytes_ + index_node::kCount); }
@@ -126,6 +144,7 @@ int16_t begin_index_update(int16_t handle, IndexUpdate* update) {
   update->handle = handle;
   update->node_length = entry->record_length;
   update->header_changed = false;
+  update->nodes_written = false;
   int16_t result = lock_record_waiting(0, handle);
   if (result != 0) return result;
   result = sys_read(update->header_bytes, 0, index_header::kSize, handle);
@@ -156,7 +175,56 @@ int16_t read_node(const IndexUpdate& update, int32_t node, uint8_t* buffer) {
   return check_node_image(update.header, buffer);
 }
 
+bool rotate_left(NodeImage& left, NodeImage& right, NodeImage& parent, int separator,
+                 int key_length) {
+  const int l = left.count();
+  std::memcpy(left.key(l + 1), parent.key(separator), key_length);
+  left.set_child(l + 1, right.child(0));
+  left.set_count(l + 1);
+  std::memcpy(parent.key(separator), right.key(1), key_length);
+  right.set_child(0, right.child(1));
+  return right.remove_entry(1);
+}
+
+bool rotate_right(NodeImage& left, NodeImage& right, NodeImage& parent, int separator,
+                  int key_length) {
+  const int l = left.count();
+  const int r = right.count();
+  std::memmove(right.entry(2), right.entry(1), static_cast<size_t>(r * right.entry_size()));
+  std::memcpy(right.key(1), parent.key(separator), key_length);
+  right.set_child(1, right.child(0));
+  right.set_child(0, left.child(l));
+  right.set_count(r + 1);
+  std::memcpy(parent.key(separator), left.key(l), key_length);
+  return left.remove_entry(l);
+}
+
+int16_t descend_level(const IndexUpdate& update, int level, int32_t number, int32_t* path,
+                      NodeImage& node, NodeImage& parent, int* parent_level) {
+  if (!node_number_valid(update.header, number) || node_on_path(path + 1, level - 1, number)) {
+    return record_status::kIndexDamaged;
+  }
+  path[level] = number;
+  if (level > 1) {
+    std::swap(node, parent);
+    *parent_level = level - 1;
+  }
+  return read_node(update, number, node.bytes());
+}
+
+int16_t parent_of_level(const IndexUpdate& update, int level, const int32_t* path,
+                        NodeImage& parent, int* parent_level) {
+  if (*parent_level == level - 1) return 0;
+  const int16_t result = read_node(update, path[level - 1], parent.bytes());
+  if (result != 0) return result;
+  *parent_level = level - 1;
+  return 0;
+}
+
 int16_t write_node(const IndexUpdate& update, int32_t node, const uint8_t* buffer) {
+  // Counted before the write: a write that fails part way has changed the
+  // node as much as one that succeeds.
+  update.nodes_written = true;
   return sys_write(buffer, node, update.node_length, update.handle);
 }
 
@@ -209,7 +277,10 @@ int16_t note_index_failure(IndexUpdate* update, int16_t status, int16_t site) {
 }
 
 int16_t end_index_update(IndexUpdate* update, int16_t status, int16_t site) {
-  if (update->header_changed) {
+  // A change of the nodes alone rewrites the header too, for its change
+  // count: a search that kept a node must learn that the tree changed.
+  if (update->header_changed || update->nodes_written) {
+    update->header.change_count = (update->header.change_count + 1) % kChangeCountModulo;
     encode_index_header(update->header, update->header_bytes);
     const int16_t result =
         sys_write(update->header_bytes, 0, index_header::kSize, update->handle);

@@ -8,37 +8,14 @@
 
 #include "datafiles/file_reporter.h"
 #include "datafiles/key_index.h"
+#include "datafiles/record_copy.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_wait.h"
-#include "system/heap.h"
 #include "system/pause.h"
 
 namespace {
 
 enum class KeyCheck { Sound, Stale, Failed };
-
-// A copy of one data record: on the stack for the usual lengths, from the
-// system heap for longer ones.
-class RecordImage {
- public:
-  explicit RecordImage(uint16_t length) {
-    if (length > kStackLength) {
-      bytes_ = static_cast<uint8_t*>(heap_alloc(length));
-      if (bytes_ == nullptr) out_of_memory(kSiteVerifiedFind, length);
-    }
-  }
-  ~RecordImage() {
-    if (bytes_ != local_) heap_free(bytes_);
-  }
-  RecordImage(const RecordImage&) = delete;
-  RecordImage& operator=(const RecordImage&) = delete;
-  uint8_t* bytes() { return bytes_; }
-
- private:
-  static constexpr uint16_t kStackLength = 1024;
-  uint8_t local_[kStackLength];
-  uint8_t* bytes_ = local_;
-};
 
 // Whether record (the number the key found carries) gives the key in
 // found. The record is read as it is on disk, past any lock: the record
@@ -51,7 +28,7 @@ KeyCheck check_found_key(std::span<const uint8_t> found, int32_t record, int16_t
     *code = status::kBadHandle;
     return KeyCheck::Failed;
   }
-  RecordImage image(data->record_length);
+  RecordCopy image(data->record_length, kSiteVerifiedFind);
   const int16_t result = sys_read(image.bytes(), record, data->record_length, data_handle);
   // A record beyond the end of the file holds no data either.
   if (result == status::kShortTransfer) return KeyCheck::Stale;

@@ -27,8 +27,17 @@ constexpr int kKeyLength = 22;   // 2: K, record number included
 constexpr int kMaxKeys = 24;     // 2: M, even and at least 4
 constexpr int kMaxHeight = 26;   // 2
 constexpr int kDamageMark = 28;  // 1: 'Y' when an update failed part way
+constexpr int kChangeCount = 29; // 3: counts the index's changes (see below)
 constexpr int kSize = 32;
 }  // namespace index_header
+
+// Every update that changes the index, by any station, adds one to the
+// change count (modulo 2^24) in the header it writes back under the
+// record-0 lock. A search that kept a node from an earlier call may use it
+// again only while the count it reads is the one it read then. Files
+// written before the count was kept hold 0 there, which is a count like
+// any other.
+constexpr uint32_t kChangeCountModulo = 1u << 24;
 
 constexpr char kIndexDamaged = 'Y';
 
@@ -43,10 +52,10 @@ struct IndexHeader {
   int16_t max_keys = 0;
   int16_t max_height = 0;
   char damage_mark = 0;
+  uint32_t change_count = 0;  // 24 bits
 };
 
-// bytes holds at least index_header::kSize bytes. Encoding keeps bytes 29
-// to 31 as they are.
+// bytes holds at least index_header::kSize bytes.
 IndexHeader decode_index_header(const uint8_t* bytes);
 void encode_index_header(const IndexHeader& header, uint8_t* bytes);
 

@@ -1,6 +1,8 @@
 // The open-file table and the field lists it points to.
 #include <cstring>
 
+#include "datafiles/definitions.h"
+#include "datafiles/index_internal.h"
 #include "datafiles/record_file.h"
 #include "system/format.h"
 #include "system/heap.h"
@@ -81,6 +83,9 @@ int16_t enter_open_file(int16_t handle, const OpenFileEntry& entry) {
   if (handle < 0 || handle >= kHandleCount) return status::kBadHandle;
   OpenFileEntry& slot = g_open_files.entries[handle];
   slot = entry;
+  // What searches kept belongs to the file the handle named before.
+  forget_kept_leaf(handle);
+  forget_field_positions(handle);
   // The codes are texts; make sure they end inside their fields.
   slot.module_code[sizeof slot.module_code - 1] = 0;
   slot.company_code[sizeof slot.company_code - 1] = 0;
@@ -91,6 +96,8 @@ int16_t enter_open_file(int16_t handle, const OpenFileEntry& entry) {
 void remove_open_file(int16_t handle) {
   if (handle < 0 || handle >= kHandleCount) return;
   g_open_files.entries[handle] = OpenFileEntry{};
+  forget_kept_leaf(handle);
+  forget_field_positions(handle);
   sys_set_handle_label(handle, "", "", 0);
 }
 

@@ -140,6 +140,17 @@ constexpr char kModePutInsert = 'p';    // inserts every key afresh, removes non
 // shown (except 6 of 'g'). record_io leaves no lock of its own behind.
 int16_t record_io(int16_t record_type, int32_t* record_number, int16_t handle, char mode);
 
+// Reads the data records first to first + count - 1 into bytes (count x
+// record length bytes, at most 65535) with one lock probe and one read,
+// when no other station holds any of them; the bytes are those a get of
+// each record would read at that moment. Returns 0; 6 when another station
+// holds one of them (nothing read: the caller reads the records it needs
+// one at a time with record_io, which waits for or reports a held record
+// as always); 5 when the file ends inside the run; -1 for a run that is
+// empty, too long or lies beyond a 32-bit offset; another service error.
+// Shows nothing, and touches neither the record buffer nor the old values.
+int16_t read_record_run(int32_t first, int32_t count, int16_t handle, uint8_t* bytes);
+
 // 0 when the record is free (deleted marker), 14 when it holds data,
 // otherwise the read error (5 beyond the end of the file).
 int16_t record_in_use(int32_t record_number, int16_t handle);

@@ -10,10 +10,10 @@
 #include "datafiles/file_reporter.h"
 #include "datafiles/index_internal.h"
 #include "datafiles/key_index.h"
+#include "datafiles/record_copy.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_scan.h"
 #include "datafiles/record_wait.h"
-#include "system/heap.h"
 #include "system/pause.h"
 #include "system/region_probe.h"
 
@@ -258,29 +258,6 @@ int16_t add_record(int16_t record_type, int32_t* record_number, int16_t handle,
   return 0;
 }
 
-// A copy of one record for the delete: on the stack for records of the
-// usual lengths, from the system heap for longer ones.
-class RecordCopy {
- public:
-  explicit RecordCopy(uint16_t length) {
-    if (length > kStackRecordLength) {
-      bytes_ = static_cast<uint8_t*>(heap_alloc(length));
-      if (bytes_ == nullptr) out_of_memory(kSiteFileError, length);
-    }
-  }
-  ~RecordCopy() {
-    if (bytes_ != local_) heap_free(bytes_);
-  }
-  RecordCopy(const RecordCopy&) = delete;
-  RecordCopy& operator=(const RecordCopy&) = delete;
-  uint8_t* bytes() { return bytes_; }
-
- private:
-  static constexpr uint16_t kStackRecordLength = 1024;
-  uint8_t local_[kStackRecordLength];
-  uint8_t* bytes_ = local_;
-};
-
 // The record is read once, under the lock on record 0: a record that is
 // free already, also one another station has just deleted, is left alone
 // and counted out only once, and the record buffer keeps what it held.
@@ -289,7 +266,7 @@ int16_t delete_record(int16_t record_type, int32_t record, int16_t handle,
   const uint16_t length = entry.record_length;
   int16_t result = lock_record_waiting(0, handle);
   if (result != 0) return report_file_error(result, handle);
-  RecordCopy on_disk(length);
+  RecordCopy on_disk(length, kSiteFileError);
   result = sys_read(on_disk.bytes(), record, length, handle);
   if (result != 0) {
     unlock_record(record, handle);

@@ -7,6 +7,7 @@
 #include "datafiles/record_wait.h"
 #include "system/heap.h"
 #include "system/pause.h"
+#include "system/region_locks.h"
 
 namespace {
 // Records up to this length are tested in a buffer on the stack.
@@ -49,6 +50,16 @@ int16_t unlock_record(int32_t record_number, int16_t handle) {
 int16_t lock_record_waiting(int32_t record_number, int16_t handle) {
   for (;;) {
     const int16_t result = lock_record(record_number, handle);
+    if (result != status::kLocked) return result;
+    sys_sleep_ms(kLockRetryPauseMs);
+  }
+}
+
+int16_t lock_record_shared_waiting(int32_t record_number, int16_t handle) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr) return status::kBadHandle;
+  for (;;) {
+    const int16_t result = sys_lock_shared(record_number, entry->record_length, handle);
     if (result != status::kLocked) return result;
     sys_sleep_ms(kLockRetryPauseMs);
   }

@@ -13,3 +13,9 @@ constexpr int32_t kLockRetryPauseMs = 1;
 // Locks the record, retrying while another station holds it (code 6).
 // Returns 0, or the first other code (a bad handle would never succeed).
 int16_t lock_record_waiting(int32_t record_number, int16_t handle);
+
+// The record's region locked shared: other stations may hold it shared at
+// the same time (searches of one index), none may hold it alone. Retries
+// while it is refused (code 6: another station changes the index) with the
+// same pause as lock_record_waiting. Released with unlock_record.
+int16_t lock_record_shared_waiting(int32_t record_number, int16_t handle);

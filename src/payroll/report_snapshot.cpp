@@ -12,6 +12,9 @@ namespace {
 constexpr int kKeptRecords = 64;
 constexpr size_t kKeptBytes = 16384;
 constexpr int16_t kNotAsked = -1;
+// An employee's chained records are read ahead in runs of up to this many
+// records: a chain of the usual length is one run.
+constexpr int32_t kRunRecords = 16;
 
 struct KeptRecord {
   int16_t handle = -1;
@@ -24,7 +27,12 @@ struct KeptRecord {
 struct KeptPool {
   KeptRecord records[kKeptRecords];
   int count = 0;
+  int last_found = 0;  // where the last search found its record
   size_t used = 0;
+  // A run failed (another station holds one of its records, or the file
+  // ends inside it): the records are read one at a time until the pool is
+  // forgotten.
+  bool one_at_a_time = false;
   uint8_t bytes[kKeptBytes];
 };
 
@@ -41,13 +49,27 @@ KeptPool& pool_for(KeptFor kept_for) {
 
 void forget(KeptPool& pool) {
   pool.count = 0;
+  pool.last_found = 0;
   pool.used = 0;
+  pool.one_at_a_time = false;
 }
 
 KeptRecord* find_kept(KeptPool& pool, int32_t number, int16_t handle) {
+  // A chain is read in the order it was kept: the entry after the last one
+  // found is the likely one. No record is kept twice (an entry is added
+  // only for a record the pool does not hold), so any match is the match.
+  const int guess = pool.last_found + 1;
+  if (guess < pool.count && pool.records[guess].number == number &&
+      pool.records[guess].handle == handle) {
+    pool.last_found = guess;
+    return &pool.records[guess];
+  }
   for (int i = 0; i < pool.count; ++i) {
     KeptRecord& kept = pool.records[i];
-    if (kept.number == number && kept.handle == handle) return &kept;
+    if (kept.number == number && kept.handle == handle) {
+      pool.last_found = i;
+      return &kept;
+    }
   }
   return nullptr;
 }
@@ -77,6 +99,36 @@ uint8_t* keepable_buffer(int16_t handle, uint16_t* length) {
   return field_bytes(list[0]);
 }
 
+// Reads number and the records after it as one run into the pool and
+// keeps each of them that is not kept yet; number's bytes go to buffer.
+// False, with nothing kept, when the run cannot be read whole: the caller
+// reads the record alone, through record_io's get, which waits for a
+// record another station holds (the run never waits: a record after
+// number may be one this report never asks for).
+bool read_run(KeptPool& pool, int32_t number, int16_t handle, uint8_t* buffer, uint16_t length) {
+  if (pool.one_at_a_time) return false;
+  int32_t count = static_cast<int32_t>((kKeptBytes - pool.used) / length);
+  if (count > kKeptRecords - pool.count) count = kKeptRecords - pool.count;
+  if (count > kRunRecords) count = kRunRecords;
+  if (count > INT32_MAX - number) count = INT32_MAX - number;
+  if (count < 2) return false;
+  uint8_t* run = pool.bytes + pool.used;
+  if (read_record_run(number, count, handle, run) != 0) {
+    pool.one_at_a_time = true;
+    return false;
+  }
+  pool.used += static_cast<size_t>(count) * length;
+  for (int32_t i = 0; i < count; ++i) {
+    if (find_kept(pool, number + i, handle) != nullptr) continue;
+    KeptRecord* kept = add_kept(pool, number + i, handle);
+    if (kept == nullptr) break;
+    kept->offset = static_cast<uint32_t>((run - pool.bytes) + static_cast<size_t>(i) * length);
+    kept->length = length;
+  }
+  std::memcpy(buffer, run, length);
+  return true;
+}
+
 }  // namespace
 
 void snapshot_start() {
@@ -93,6 +145,10 @@ int16_t snapshot_read(int32_t number, int16_t handle, KeptFor kept_for) {
   KeptRecord* kept = buffer == nullptr ? nullptr : find_kept(pool, number, handle);
   if (kept != nullptr && kept->length == length) {
     std::memcpy(buffer, pool.bytes + kept->offset, length);
+    return 0;
+  }
+  if (kept_for == KeptFor::kEmployee && kept == nullptr && buffer != nullptr && length > 0 &&
+      read_run(pool, number, handle, buffer, length)) {
     return 0;
   }
   const int16_t result = record_io(kDataRecordType, &number, handle, kModeGet);

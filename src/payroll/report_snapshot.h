@@ -8,7 +8,12 @@
 // A record is read through record_io's get the first time the report asks
 // for it, so a record another station holds locked is still waited for;
 // after that its bytes are copied from memory into the file's record
-// buffer. Code records are kept for the whole report, an employee's chained
+// buffer. An employee's chained records lie one after the other: the first
+// one asked for is read with the records after it as one run (one lock
+// probe, one read), when no other station holds any record of the run;
+// when one does, or the file ends inside the run, the employee's records
+// are read one at a time through the get, which waits only for the records
+// the report asks for. Code records are kept for the whole report, an employee's chained
 // records until the report goes on to the next employee. Only files opened
 // without old values are kept: for them a get does nothing but fill the
 // record buffer, so the copy leaves the buffer exactly as the read would.

@@ -27,15 +27,18 @@ bool uses_own_lock_routine(int16_t os_type) {
   return os_type == 6 || os_type == 7 || os_type == 8 || os_type == 9 || os_type == 23;
 }
 
-// One region lock call on a descriptor, without waiting. A handle that
-// could only be opened for reading takes a read lock (a write lock needs
-// write access); such files are shared definitions nobody writes.
-bool os_region_lock(const HandleSlot& slot, int64_t offset, uint16_t length, bool unlock) {
+// One region lock call on a descriptor, without waiting. A shared lock is
+// a read lock. A handle that could only be opened for reading takes a read
+// lock too (a write lock needs write access); such files are shared
+// definitions nobody writes.
+bool os_region_lock(const HandleSlot& slot, int64_t offset, uint16_t length, bool unlock,
+                    LockKind kind = LockKind::Exclusive) {
   ++g_locks.os_calls;
   count_os_call();
   struct flock request;
   std::memset(&request, 0, sizeof request);
-  request.l_type = unlock ? F_UNLCK : (slot.read_only ? F_RDLCK : F_WRLCK);
+  const bool read_lock = slot.read_only || kind == LockKind::Shared;
+  request.l_type = unlock ? F_UNLCK : (read_lock ? F_RDLCK : F_WRLCK);
   request.l_whence = SEEK_SET;
   request.l_start = offset;
   request.l_len = length;
@@ -77,7 +80,7 @@ void free_slot(int i) {
 
 // The library lock: one attempt, refused when the region is held through
 // another handle, or when this handle already holds any part of it.
-int library_lock(HandleSlot& slot, int64_t offset, uint16_t length, bool unlock) {
+int library_lock(HandleSlot& slot, int64_t offset, uint16_t length, bool unlock, LockKind kind) {
   const int64_t end = offset + length;
   if (!unlock) {
     for (const HeldRegion& r : slot.held) {
@@ -86,7 +89,7 @@ int library_lock(HandleSlot& slot, int64_t offset, uint16_t length, bool unlock)
         return -1;
       }
     }
-    if (!os_region_lock(slot, offset, length, false)) return -1;
+    if (!os_region_lock(slot, offset, length, false, kind)) return -1;
     slot.held.push_back(HeldRegion{offset, length});
     return 0;
   }
@@ -102,7 +105,8 @@ int library_lock(HandleSlot& slot, int64_t offset, uint16_t length, bool unlock)
   return -1;
 }
 
-int16_t lock_or_unlock(int16_t operation, int32_t record, uint16_t length, int16_t handle) {
+int16_t lock_or_unlock(int16_t operation, int32_t record, uint16_t length, int16_t handle,
+                       LockKind kind = LockKind::Exclusive) {
   HandleSlot* slot = file_slot(handle);
   if (slot == nullptr) return map_error(operation, EBADF);
   if (record < 0) return map_error(operation, EINVAL);
@@ -113,8 +117,8 @@ int16_t lock_or_unlock(int16_t operation, int32_t record, uint16_t length, int16
   slot->position = offset;  // the file is positioned at the region start
   const bool unlock = operation == kSysUnlock;
   const int result = uses_own_lock_routine(startup_state().os_type)
-                         ? own_lock_routine(handle, offset, length, record, unlock)
-                         : library_lock(*slot, offset, length, unlock);
+                         ? own_lock_routine(handle, offset, length, record, unlock, kind)
+                         : library_lock(*slot, offset, length, unlock, kind);
   if (result == -1) return map_error(operation, errno);
   return status::kOk;
 }
@@ -142,7 +146,8 @@ void forget_handle_locks(int16_t handle) {
 
 int64_t region_lock_call_count() { return g_locks.os_calls; }
 
-int own_lock_routine(int16_t handle, int64_t offset, uint16_t length, int32_t record, bool unlock) {
+int own_lock_routine(int16_t handle, int64_t offset, uint16_t length, int32_t record, bool unlock,
+                     LockKind kind) {
   uint8_t entry[kLockEntrySize];
   build_entry(entry, handle, offset, length, record);
   const int found = find_entry(entry);
@@ -171,7 +176,7 @@ int own_lock_routine(int16_t handle, int64_t offset, uint16_t length, int32_t re
   const int16_t os_type = startup_state().os_type;
   const HandleSlot* file = file_slot(handle);
   if (os_type != 8 && uses_own_lock_routine(os_type) && file != nullptr) {
-    if (!os_region_lock(*file, offset, length, unlock)) {
+    if (!os_region_lock(*file, offset, length, unlock, kind)) {
       if (!unlock) {
         errno = EACCES;
         free_slot(slot_index);
@@ -209,6 +214,16 @@ int16_t sys_lock(int32_t record, uint16_t length, int16_t handle) {
     if (const int error = fault_hook_on_lock(); error != 0) return map_error(kSysLock, error);
   }
   return lock_or_unlock(kSysLock, record, length, handle);
+}
+
+// The same fault hook as sys_lock: a test that makes locks fail makes
+// shared ones fail too.
+int16_t sys_lock_shared(int32_t record, uint16_t length, int16_t handle) {
+  ensure_system_checked();
+  if (fault_hook_armed()) {
+    if (const int error = fault_hook_on_lock(); error != 0) return map_error(kSysLock, error);
+  }
+  return lock_or_unlock(kSysLock, record, length, handle, LockKind::Shared);
 }
 
 int16_t sys_unlock(int32_t record, uint16_t length, int16_t handle) {

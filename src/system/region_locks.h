@@ -1,7 +1,9 @@
 // Region locks of the service table.
 //
 // Library locks (OsType 5, 19 and unknown values) are write locks on the
-// region's bytes (open-file-description locks, taken without waiting). The
+// region's bytes (open-file-description locks, taken without waiting), or
+// read locks when shared: searches of a key index share its record-0 lock
+// with each other, and every change takes it alone. The
 // old library refused a second lock of a region the same handle already
 // held; the descriptor's own locks would not, so each handle keeps the
 // regions it holds.
@@ -40,8 +42,21 @@ int held_lock_count();
 // operating-system locks end with the descriptor).
 void forget_handle_locks(int16_t handle);
 
+// A lock that other handles may hold on the same region at the same time
+// (an operating-system read lock); a write lock of anyone excludes it, and
+// it excludes every write lock. Unlocked with sys_unlock. Under the own lock
+// routine it is entered in the lock table like any other lock. A handle
+// holds one lock per region, shared or not: a second lock of a region it
+// holds is refused (library locks) or taken for held (own lock routine),
+// as for sys_lock.
+int16_t sys_lock_shared(int32_t record, uint16_t length, int16_t handle);
+
+// Whether a lock excludes every other handle or only their write locks.
+enum class LockKind { Exclusive, Shared };
+
 // The own lock routine: 0, or -1 with the library error number set.
-int own_lock_routine(int16_t handle, int64_t offset, uint16_t length, int32_t record, bool unlock);
+int own_lock_routine(int16_t handle, int64_t offset, uint16_t length, int32_t record, bool unlock,
+                     LockKind kind = LockKind::Exclusive);
 
 // Counts operating-system lock calls made (tests check that OsType 8 makes none).
 int64_t region_lock_call_count();

@@ -18,7 +18,7 @@ namespace {
 // handle; the own lock routine's are in the lock table, where an entry
 // stands for an operating-system lock under OsType 6, 7, 9 and 23 (and its
 // 32-bit offset is trusted only for regions that end below 4 GB).
-bool held_by_handle(const HandleSlot& slot, int16_t handle, int64_t start, uint16_t length) {
+bool held_by_handle(const HandleSlot& slot, int16_t handle, int64_t start, int64_t length) {
   const int64_t end = start + length;
   for (const HeldRegion& region : slot.held) {
     if (region.offset <= start && end <= region.offset + region.length) return true;
@@ -37,13 +37,14 @@ bool held_by_handle(const HandleSlot& slot, int16_t handle, int64_t start, uint1
 
 }  // namespace
 
-int16_t sys_region_locked(int32_t record, uint16_t length, int16_t handle) {
-  ensure_system_checked();
+namespace {
+
+// The probe of bytes start to start + length - 1 (length > 0).
+int16_t span_locked(int64_t start, int64_t length, int16_t handle) {
   const HandleSlot* slot = file_slot(handle);
-  if (slot == nullptr || record < 0) return status::kBadHandle;
+  if (slot == nullptr || start < 0) return status::kBadHandle;
   // OsType 8 keeps its locks in the lock table only: nothing to ask.
   if (startup_state().os_type == 8 || length == 0) return status::kOk;
-  const int64_t start = static_cast<int64_t>(record) * length;
   if (held_by_handle(*slot, handle, start, length)) return status::kOk;
   struct flock request;
   std::memset(&request, 0, sizeof request);
@@ -52,8 +53,23 @@ int16_t sys_region_locked(int32_t record, uint16_t length, int16_t handle) {
   request.l_type = F_RDLCK;
   request.l_whence = SEEK_SET;
   request.l_start = static_cast<off_t>(start);
-  request.l_len = length;
+  request.l_len = static_cast<off_t>(length);
   count_os_call();
   if (fcntl(slot->fd, F_OFD_GETLK, &request) != 0) return status::kOk;
   return request.l_type == F_UNLCK ? status::kOk : status::kLocked;
+}
+
+}  // namespace
+
+int16_t sys_region_locked(int32_t record, uint16_t length, int16_t handle) {
+  ensure_system_checked();
+  if (record < 0) return status::kBadHandle;
+  return span_locked(static_cast<int64_t>(record) * length, length, handle);
+}
+
+int16_t sys_records_locked(int32_t first, int32_t count, uint16_t length, int16_t handle) {
+  ensure_system_checked();
+  if (first < 0 || count < 0) return status::kBadHandle;
+  return span_locked(static_cast<int64_t>(first) * length,
+                     static_cast<int64_t>(count) * length, handle);
 }

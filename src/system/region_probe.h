@@ -12,3 +12,8 @@
 // When this handle holds the whole region itself (a program reads the
 // record it has locked) the answer is 0 without an operating-system call.
 int16_t sys_region_locked(int32_t record, uint16_t length, int16_t handle);
+
+// The same question for the records first to first + count - 1 at once:
+// 6 when another handle holds a write lock on any byte of them. A read of
+// a run of records asks once instead of once per record.
+int16_t sys_records_locked(int32_t first, int32_t count, uint16_t length, int16_t handle);

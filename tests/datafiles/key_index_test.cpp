@@ -133,8 +133,8 @@ TEST_F(KeyIndexTest, RemovalPaths) {
 }
 
 // What updates cost in system calls: no node is read twice (the parent
-// and an inner node holding the key come from the descent), and a header
-// that does not change is not written.
+// and an inner node holding the key come from the descent), and the header
+// is written once, for its change count when nothing else of it changes.
 TEST_F(KeyIndexTest, UpdatesReadNoNodeTwice) {
   struct Case {
     const char* name;
@@ -145,8 +145,8 @@ TEST_F(KeyIndexTest, UpdatesReadNoNodeTwice) {
   };
   const Case cases[] = {
       // Lock, header, root, leaf, left neighbour; parent, leaf and
-      // neighbour written; unlock.
-      {"a key passed to the left", "3 | 1 2 / 4 5 6 7", true, 8, 9},
+      // neighbour written; header; unlock.
+      {"a key passed to the left", "3 | 1 2 / 4 5 6 7", true, 8, 10},
       // Lock, header, root, leaf, left neighbour; a node taken, leaf and
       // new node written; in the root: a node taken, both halves written;
       // a new root taken and written; header; unlock.
@@ -154,8 +154,8 @@ TEST_F(KeyIndexTest, UpdatesReadNoNodeTwice) {
        "20 40 60 80 | 1 2 3 4 / 21 22 23 24 / 41 42 43 44 / 61 62 63 64 / 81 82 83 84", true,
        85, 15},
       // Lock, header, root, leaf; root written with the successor; leaf
-      // written; unlock.
-      {"an inner key replaced by its successor", "20 | 10 11 12 13 / 30 40 50", false, 20, 7},
+      // written; header; unlock.
+      {"an inner key replaced by its successor", "20 | 10 11 12 13 / 30 40 50", false, 20, 8},
       // Lock, header, root, leaf, right neighbour; merged node written,
       // neighbour freed; root written; header; unlock.
       {"a merge with the right neighbour", "30 60 | 10 20 / 40 50 / 70 80", false, 10, 10},
@@ -369,3 +369,101 @@ TEST_P(KeyIndexRandomTest, MatchesAReferenceSetAfterEveryStep) {
 INSTANTIATE_TEST_SUITE_P(NodeSizes, KeyIndexRandomTest, ::testing::Values(4, 6));
 
 }  // namespace
+
+namespace {
+
+// The next keys of a scan in key order, from value on, by find_key mode 1
+// with the full key: the values found, until the end of the index.
+std::vector<uint32_t> scan_from(int16_t index, uint32_t value, int steps) {
+  std::vector<uint32_t> found;
+  Key key = DatafileFixture::number_key(value, static_cast<int32_t>(value));
+  for (int i = 0; i < steps; ++i) {
+    if (find_key(key, static_cast<int16_t>(key.size()), kFindAfter, index) <= 0) break;
+    found.push_back(DatafileFixture::key_number(key));
+  }
+  return found;
+}
+
+IndexFileSpec number_index() {
+  IndexFileSpec spec;
+  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+  return spec;
+}
+
+}  // namespace
+
+// A scan in key order keeps the leaf it is in: a next key in the same leaf
+// costs the lock, the header and the unlock; a next key in another node
+// searches from the root again. The keys found are the tree's in order.
+TEST_F(KeyIndexTest, AScanReadsEachLeafOnce) {
+  const int16_t index = make_index();
+  files_.write_tree(index, "30 60 | 10 15 20 25 / 35 40 45 50 / 65 70 75 80");
+  const uint64_t before = os_call_count().calls;
+  EXPECT_EQ(scan_from(index, 0, 20), (std::vector<uint32_t>{10, 15, 20, 25, 30, 35, 40, 45, 50,
+                                                             60, 65, 70, 75, 80}));
+  // Fifteen searches of lock, header and unlock; the root and a leaf read
+  // only by the searches after 0, 25 and 50 (the next key is the root's),
+  // 30 and 60 (it lies in the next leaf) and 80 (there is none).
+  EXPECT_EQ(os_call_count().calls - before, 15u * 3 + 6u * 2);
+}
+
+// Another station changes the index between two steps of the scan: the
+// change count tells, and the scan searches from the root and sees the
+// change. Its handle is another one on the same file.
+TEST_F(KeyIndexTest, AScanSeesEveryChangeOfAnotherStation) {
+  struct Case {
+    const char* name;
+    bool insert;
+    uint32_t value;
+    std::vector<uint32_t> rest;
+  };
+  const Case cases[] = {
+      {"a key inserted just after the scan's", true, 16, {16, 20, 25, 30}},
+      {"the scan's next key removed", false, 20, {25, 30, 35, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    const int16_t index = files.create_index_file(number_index());
+    files.write_tree(index, "30 | 10 15 20 25 / 35 40 45 50");
+    EXPECT_EQ(scan_from(index, 10, 1), std::vector<uint32_t>{15});
+    const int16_t other = files.open_index_file(number_index());
+    ASSERT_GE(other, 0);
+    Key key = DatafileFixture::number_key(c.value, static_cast<int32_t>(c.value));
+    EXPECT_EQ(c.insert ? insert_key(key, other) : delete_key(key, other), 0);
+    EXPECT_EQ(scan_from(index, 15, 4), c.rest);
+  }
+}
+
+// Every change adds one to the count in bytes 29 to 31 of the header, also
+// one that writes only a leaf; a file whose count is 0 (written before
+// there was one) counts on from there, and the count wraps after 2^24.
+TEST_F(KeyIndexTest, EveryChangeCountsInTheHeader) {
+  struct Case {
+    const char* name;
+    uint32_t before;
+    uint32_t after;
+  };
+  const Case cases[] = {
+      {"an old file's 0", 0, 1},
+      {"a count", 41, 42},
+      {"the highest count wraps", kChangeCountModulo - 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatafileFixture files;
+    const int16_t index = files.create_index_file(number_index());
+    files.write_tree(index, "10 20");
+    IndexHeader header = files.read_index_header(index);
+    header.change_count = c.before;
+    files.write_index_header(index, header);
+    Key key = DatafileFixture::number_key(15, 15);
+    ASSERT_EQ(insert_key(key, index), 0);
+    EXPECT_EQ(files.read_index_header(index).change_count, c.after);
+    EXPECT_EQ(files.read_index_header(index).nodes_in_use, 1);
+    // A key that is not there changes nothing, and counts nothing.
+    Key missing = DatafileFixture::number_key(99, 99);
+    EXPECT_EQ(delete_key(missing, index), record_status::kKeyNotFound);
+    EXPECT_EQ(files.read_index_header(index).change_count, c.after);
+  }
+}

@@ -656,7 +656,8 @@ TEST(RecordIoAlone, SystemCallsPerOperation) {
        },
        get, 1},
       // Record write; secondary index: lock, header, leaf, leaf written
-      // without the old key, leaf, leaf written with the new one, unlock.
+      // without the old key, leaf, leaf written with the new one, header
+      // (its change count), unlock.
       {"put that re-keys: one hold of the index for removal and insertion", true,
        [&](DatafileFixture& files, int16_t data) {
          adds(2)(files, data);
@@ -667,10 +668,10 @@ TEST(RecordIoAlone, SystemCallsPerOperation) {
          int32_t record = 1;
          EXPECT_EQ(record_io(kDataRecordType, &record, data, kModePut), 0);
        },
-       8},
+       9},
       // Lock, record, header, marker, header, unlock; each index: lock,
-      // header, leaf, leaf written, unlock.
-      {"delete: the record is read once, under the record-0 lock", true, adds(2), remove(1), 16},
+      // header, leaf, leaf written, header (its change count), unlock.
+      {"delete: the record is read once, under the record-0 lock", true, adds(2), remove(1), 18},
       // Lock, header, record 1, records 2 to 40 at once, lock of 31,
       // record, header, unlock, unlock.
       {"add behind thirty records in use: the scan reads ahead", false,

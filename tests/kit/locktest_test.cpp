@@ -71,6 +71,45 @@ TEST(Locktest, KilledStationReleasesItsLocks) {
   EXPECT_EQ(result.overridden, 0);
 }
 
+// Stations that only search, beside the ones that change the records:
+// every search waits for the changes (and they for it), so what the
+// searching stations find always holds together.
+TEST(Locktest, SearchingStationsFindWhatTheChangingOnesLeave) {
+  TempDir dir;
+  LocktestOptions options;
+  options.directory = dir.path();
+  options.stations = 8;
+  options.readers = 8;
+  options.seconds = 2;
+  options.seed = 15;
+  LocktestResult result;
+  ASSERT_EQ(run_locktest(options, &result), 0);
+  EXPECT_EQ(result.faults.size(), 0u) << all_faults(result);
+  ASSERT_EQ(result.stations.size(), 16u);
+  for (size_t s = 0; s < result.stations.size(); ++s) {
+    const LocktestStation& station = result.stations[s];
+    EXPECT_EQ(station.searching, s >= 8) << s;
+    if (station.searching) {
+      EXPECT_GT(station.lookups, 0) << s;
+      EXPECT_GT(station.checked, 0) << s;
+      EXPECT_EQ(station.adds + station.changes + station.deletes, 0) << s;
+      EXPECT_EQ(station.records, 0) << s;
+    } else {
+      EXPECT_GT(station.adds, 0) << s;
+    }
+  }
+
+  // What a searching station writes down is its faults; a journal of one
+  // that names records is a fault too.
+  std::ofstream(dir.file("LOCKTEST09.JNL"), std::ios::app) << "F a planted finding\n";
+  std::ofstream(dir.file("LOCKTEST10.JNL"), std::ios::app) << "A 1 A0000001 G001 00000001\n";
+  LocktestResult after;
+  verify_locktest_files(options, &after);
+  const std::string faults = all_faults(after);
+  EXPECT_NE(faults.find("station 9 (searching): a planted finding"), std::string::npos) << faults;
+  EXPECT_NE(faults.find("station 10 (searching): its journal names records"), std::string::npos) << faults;
+}
+
 TEST(Locktest, VerificationFindsPlantedFaults) {
   TempDir dir;
   LocktestOptions options;
@@ -171,6 +210,7 @@ TEST(Locktest, CommandUsage) {
       {{dir.path(), "--seconds", "1"}, "--stations is required"},
       {{dir.path(), "--stations", "33", "--seconds", "1"}, "lies outside 1 to 32"},
       {{dir.path(), "--stations", "1", "--seconds", "1", "--kill-one"}, "at least 2 stations"},
+      {{dir.path(), "--stations", "30", "--readers", "3", "--seconds", "1"}, "at most 32 stations in all"},
       {{"--stations", "2", "--seconds", "1"}, "give one directory"},
       {{dir.file("none/"), "--stations", "2", "--seconds", "1"}, "cannot be written"},
   };

@@ -178,4 +178,118 @@ TEST_F(ReportSnapshotTest, TheFirstReadWaitsForAnotherStationsLock) {
   sys_unlock(6, kRecordLength, other_);
 }
 
+TEST_F(ReportSnapshotTest, AChainIsReadAsOneRunOfOneProbeAndOneRead) {
+  const int16_t handle = open(1, 40);
+  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  const uint64_t calls = os_call_count().calls;
+  ASSERT_EQ(snapshot_read(11, handle, KeptFor::kEmployee), 0);
+  EXPECT_EQ(os_call_count().calls - calls, 2u);
+  EXPECT_EQ(text_read(handle), "R11       ");
+  // The records after it come from the run, as they were on disk then,
+  // and cost no system call.
+  write_on_disk(12, "CHANGED");
+  const uint64_t after_run = os_call_count().calls;
+  for (int32_t r = 12; r <= 20; ++r) {
+    ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
+    std::string expected = "R" + std::to_string(r);
+    expected.resize(10, ' ');
+    EXPECT_EQ(text_read(handle), expected);
+  }
+  EXPECT_EQ(os_call_count().calls, after_run);
+  // The next employee reads anew.
+  snapshot_next_employee();
+  ASSERT_EQ(snapshot_read(12, handle, KeptFor::kEmployee), 0);
+  EXPECT_EQ(text_read(handle), "CHANGED   ");
+}
+
+TEST_F(ReportSnapshotTest, ARunEndingPastTheFileIsReadOneAtATime) {
+  const int16_t handle = open(1, 10);
+  for (int32_t r = 1; r <= 10; ++r) write_on_disk(r, "R" + std::to_string(r));
+  for (int32_t r = 8; r <= 10; ++r) {
+    ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
+    std::string expected = "R" + std::to_string(r);
+    expected.resize(10, ' ');
+    EXPECT_EQ(text_read(handle), expected);
+  }
+  // Past the end the get reports as it always has.
+  EXPECT_EQ(snapshot_read(11, handle, KeptFor::kEmployee), status::kShortTransfer);
+}
+
+// Another station holds one record in the middle of the run. The report
+// does not wait for it while it reads the records before it, each as it
+// was on disk; the held record itself is waited for, and read as the other
+// station left it; the records after it are read as they are then.
+TEST_F(ReportSnapshotTest, ARecordHeldInTheMiddleOfARunIsWaitedForAlone) {
+  const int16_t handle = open(1, 40);
+  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  const std::string path = files_.path_of("QXPR", "01", 5);
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    close(go[1]);
+    std::string name = path;
+    int16_t own = -1;
+    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
+    if (sys_lock(15, kRecordLength, own) != 0) _exit(2);
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    // Holds record 15 until the parent has read the records before it,
+    // then a while longer, and changes 15 and 16 before it lets go.
+    if (read(go[0], &byte, 1) != 1) _exit(4);
+    usleep(300 * 1000);
+    for (int32_t r : {15, 16}) {
+      std::string bytes = "AFTER" + std::to_string(r);
+      bytes.resize(kRecordLength, ' ');
+      if (sys_write(bytes.data(), r, kRecordLength, own) != 0) _exit(5);
+    }
+    sys_unlock(15, kRecordLength, own);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(go[0]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+
+  for (int32_t r = 11; r <= 14; ++r) {
+    ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
+    std::string expected = "R" + std::to_string(r);
+    expected.resize(10, ' ');
+    EXPECT_EQ(text_read(handle), expected);
+  }
+  // Record 15 is still held: the get waits until the station lets it go.
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  close(go[1]);
+  ASSERT_EQ(snapshot_read(15, handle, KeptFor::kEmployee), 0);
+  EXPECT_EQ(text_read(handle), "AFTER15   ");
+  ASSERT_EQ(snapshot_read(16, handle, KeptFor::kEmployee), 0);
+  EXPECT_EQ(text_read(handle), "AFTER16   ");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A record another station holds after the chain's end is none of the
+// report's business: the chain is read without waiting for it.
+TEST_F(ReportSnapshotTest, ARecordHeldAfterTheChainHoldsNothingUp) {
+  const int16_t handle = open(1, 40);
+  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  ASSERT_EQ(sys_lock(18, kRecordLength, other_), 0);
+  for (int32_t r = 11; r <= 17; ++r) {
+    ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
+    std::string expected = "R" + std::to_string(r);
+    expected.resize(10, ' ');
+    EXPECT_EQ(text_read(handle), expected);
+  }
+  // And the held record itself is still refused to a get that does not wait.
+  int32_t number = 18;
+  EXPECT_EQ(record_io(kDataRecordType, &number, handle, kModeGetNoWait), status::kLocked);
+  sys_unlock(18, kRecordLength, other_);
+}
+
 }  // namespace

@@ -137,4 +137,54 @@ TEST_F(RegionLocksTest, ClosingAHandleDropsItsLockTableEntries) {
   EXPECT_EQ(sys_lock(2, 10, a_), status::kLocked);
 }
 
+TEST_F(RegionLocksTest, SharedLocksAdmitEachOtherAndNoWriteLock) {
+  for (const int16_t os_type : {5, 23}) {
+    SCOPED_TRACE(os_type);
+    startup_state().os_type = os_type;
+    ASSERT_EQ(sys_lock_shared(0, 64, a_), 0);
+    EXPECT_EQ(sys_lock_shared(0, 64, b_), 0);          // another search at the same time
+    ASSERT_EQ(sys_unlock(0, 64, b_), 0);
+    EXPECT_EQ(sys_lock(0, 64, b_), status::kLocked);   // a change is refused while a share is held
+    EXPECT_EQ(sys_lock(63, 1, b_), status::kLocked);   // also of a part of it
+    ASSERT_EQ(sys_unlock(0, 64, a_), 0);
+    ASSERT_EQ(sys_lock(0, 64, b_), 0);                 // none left: the change gets it
+    EXPECT_EQ(sys_lock_shared(0, 64, a_), status::kLocked);  // and no search meanwhile
+    EXPECT_EQ(sys_lock_shared(0, 1, a_), status::kLocked);   // not even of a part of it
+    ASSERT_EQ(sys_unlock(0, 64, b_), 0);
+    EXPECT_EQ(sys_lock_shared(0, 64, a_), 0);
+    ASSERT_EQ(sys_unlock(0, 64, a_), 0);
+    EXPECT_EQ(held_lock_count(), 0);
+  }
+}
+
+TEST_F(RegionLocksTest, ASharedLockIsHeldOncePerHandleLikeAnyOther) {
+  // Library locks refuse a second lock of a region the handle holds,
+  // shared or not.
+  ASSERT_EQ(sys_lock_shared(2, 10, a_), 0);
+  EXPECT_EQ(sys_lock_shared(2, 10, a_), status::kLocked);
+  EXPECT_EQ(sys_lock(2, 10, a_), status::kLocked);
+  ASSERT_EQ(sys_unlock(2, 10, a_), 0);
+  EXPECT_EQ(sys_unlock(2, 10, a_), status::kLocked);
+  // The own lock routine enters it once, and leaving the program releases it.
+  startup_state().os_type = 6;
+  sys_set_handle_label(a_, "QXPR", "01", 2);
+  ASSERT_EQ(sys_lock_shared(0, 10, a_), 0);
+  ASSERT_EQ(sys_lock_shared(0, 10, a_), 0);
+  EXPECT_EQ(held_lock_count(), 1);
+  EXPECT_EQ(sys_lock(0, 10, b_), status::kLocked);
+  release_all_locks();
+  EXPECT_EQ(held_lock_count(), 0);
+  EXPECT_EQ(sys_lock(0, 10, b_), 0);
+}
+
+TEST_F(RegionLocksTest, OsTypeEightTakesSharedLocksWithoutOperatingSystemCalls) {
+  startup_state().os_type = 8;
+  const int64_t calls = region_lock_call_count();
+  ASSERT_EQ(sys_lock_shared(0, 10, a_), 0);
+  EXPECT_EQ(held_lock_count(), 1);
+  ASSERT_EQ(sys_unlock(0, 10, a_), 0);
+  EXPECT_EQ(held_lock_count(), 0);
+  EXPECT_EQ(region_lock_call_count(), calls);
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // delete records of one data file with two key indexes at the same time,
 // each through its own handles and real region locks, and the files are
 // verified afterwards against every index, the header counts and the
-// stations' journals.
+// stations' journals. Searching stations may work beside them: they only
+// look keys up in both indexes and check what they find.
 //
 // Each station keeps a journal (LOCKTEST<nn>.JNL in the directory) of the
 // records it owns with their current key values, one line per finished
@@ -22,6 +23,8 @@ constexpr int kLocktestMaxStations = 32;
 struct LocktestOptions {
   std::string directory;
   int stations = 4;         // 1 to 32, terminal numbers 0 to stations - 1
+  int readers = 0;          // searching stations, terminal numbers from stations on;
+                            // stations + readers at most 32
   int seconds = 3;          // how long each station works
   bool kill_one = false;    // the last station is killed with SIGKILL half way
   uint32_t seed = 1;        // the stations' random choices follow from it
@@ -34,6 +37,9 @@ struct LocktestStation {
   int64_t reads = 0;
   int64_t changes = 0;
   int64_t deletes = 0;
+  int64_t lookups = 0;      // a searching station's find_key calls
+  int64_t checked = 0;      // the keys it found and held against their records
+  bool searching = false;   // a station that only searches
   int64_t after_kill = 0;   // operations finished after the killed station died
   int64_t faults = 0;       // faults the station found itself
   bool killed = false;
