@@ -16,6 +16,7 @@
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/messages.h"
+#include "other_station.h"
 #include "system/os_call_count.h"
 #include "system/sys_call.h"
 
@@ -55,54 +56,6 @@ IndexFileSpec secondary_index(uint16_t node_length = 0) {
   spec.node_length = node_length;
   return spec;
 }
-
-// A child process standing in for another station. It opens the file
-// itself, runs its part and tells the parent through a pipe when it holds
-// what it holds.
-class OtherStation {
- public:
-  template <class Body>
-  explicit OtherStation(Body body) {
-    int fds[2];
-    if (pipe(fds) != 0) ADD_FAILURE() << "pipe";
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const int code = body(fds[1]);
-      _exit(code);
-    }
-    close(fds[1]);
-    ready_ = fds[0];
-  }
-  ~OtherStation() { finish(); }
-
-  // Waits until the station says it is ready.
-  void wait_ready() {
-    char byte = 0;
-    EXPECT_EQ(read(ready_, &byte, 1), 1) << "the other station did not get ready";
-  }
-  // The station's exit code.
-  int finish() {
-    if (pid_ > 0) {
-      int status = 0;
-      waitpid(pid_, &status, 0);
-      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-      pid_ = -1;
-      close(ready_);
-    }
-    return code_;
-  }
-
-  static void signal_ready(int fd) {
-    const char byte = 1;
-    if (write(fd, &byte, 1) != 1) _exit(90);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int ready_ = -1;
-  int code_ = 0;
-};
 
 class RecordIoTest : public ::testing::Test {
  protected:
@@ -222,19 +175,21 @@ TEST_F(RecordIoTest, ScanKeepsGoingRoundUntilTheLockedFreeRecordIsReleased) {
   // station for a moment.
   for (int i = 1; i <= 7; ++i) add("E" + std::to_string(i));
   const std::string path = files_.path_of("QXPR", "01", 1);
-  OtherStation station([&](int ready) {
-    std::string name = path;
-    int16_t handle = -1;
-    if (sys_open(name.data(), kOpenShared, &handle) != 0) return 1;
-    if (sys_lock(8, kRecordLength, handle) != 0) return 2;
-    OtherStation::signal_ready(ready);
+  int16_t handle = -1;
+  OtherStation station([&](int step) {
+    if (step == 1) {
+      std::string name = path;
+      if (sys_open(name.data(), kOpenShared, &handle) != 0) return 1;
+      return sys_lock(8, kRecordLength, handle) != 0 ? 2 : 0;
+    }
     usleep(200 * 1000);
     sys_unlock(8, kRecordLength, handle);
     return 0;
   });
-  station.wait_ready();
+  EXPECT_EQ(station.next(), 0) << "the other station did not get ready";
+  station.go();
   EXPECT_EQ(add("E8"), 8);
-  EXPECT_EQ(station.finish(), 0);
+  EXPECT_EQ(station.result(), 0);
   expect_sound();
 }
 
@@ -328,12 +283,13 @@ TEST_F(RecordIoTest, UnknownModeDoesNothing) {
 TEST_F(RecordIoTest, GetWithoutWaitingAnswers6SilentlyAndGetWaits) {
   const int32_t record = add("E1", "SALE", "G1", "BEFORE");
   const std::string path = files_.path_of("QXPR", "01", 1);
-  OtherStation station([&](int ready) {
-    std::string name = path;
-    int16_t handle = -1;
-    if (sys_open(name.data(), kOpenShared, &handle) != 0) return 1;
-    if (sys_lock(record, kRecordLength, handle) != 0) return 2;
-    OtherStation::signal_ready(ready);
+  int16_t handle = -1;
+  OtherStation station([&](int step) {
+    if (step == 1) {
+      std::string name = path;
+      if (sys_open(name.data(), kOpenShared, &handle) != 0) return 1;
+      return sys_lock(record, kRecordLength, handle) != 0 ? 2 : 0;
+    }
     usleep(300 * 1000);
     // The station changes the record before it lets it go.
     std::vector<uint8_t> bytes(kRecordLength, ' ');
@@ -343,13 +299,14 @@ TEST_F(RecordIoTest, GetWithoutWaitingAnswers6SilentlyAndGetWaits) {
     sys_unlock(record, kRecordLength, handle);
     return 0;
   });
-  station.wait_ready();
+  EXPECT_EQ(station.next(), 0) << "the other station did not get ready";
+  station.go();
   int32_t number = record;
   EXPECT_EQ(record_io(kDataRecordType, &number, data_, kModeGetNoWait), 6);
   EXPECT_EQ(message_state().pending, 0);
   EXPECT_EQ(record_io(kDataRecordType, &number, data_, kModeGet), 0);
   EXPECT_EQ(files_.field_text(data_, 4), "AFTER     ");
-  EXPECT_EQ(station.finish(), 0);
+  EXPECT_EQ(station.result(), 0);
 }
 
 TEST_F(RecordIoTest, GetOfARecordThisStationLockedDoesNotWait) {

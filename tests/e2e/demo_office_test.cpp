@@ -19,6 +19,7 @@
 #include "definitions_source.h"
 #include "demo_office.h"
 #include "forms/messages.h"
+#include "payroll_records.h"
 #include "pty_driver.h"
 #include "station_fixture.h"
 #include "system/bytes.h"
@@ -76,12 +77,10 @@ TEST(DemoOfficeTest, EmployeeHistoryAddChangeViewAndPrint) {
   PtyDriver driver;
   ASSERT_TRUE(office.start(driver, 4));
   ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
-  driver.type("1");
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "1", kHistoryMenu));
 
   // Add: Enter on the empty look-up takes the first employee.
-  driver.type("A\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Add Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "A\r", "Add Selected."));
   const std::string no_employee = driver.row(2);
   driver.type("\r");
   ASSERT_TRUE(wait_for_row_change(driver, 2, no_employee)) << driver.screen_text();
@@ -92,17 +91,14 @@ TEST(DemoOfficeTest, EmployeeHistoryAddChangeViewAndPrint) {
   std::string employee;
   after_label >> employee;
   driver.type("07/04/96\r");
-  driver.type("Promoted to yard foreman\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "ARE YOU SURE")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "Promoted to yard foreman\r", "ARE YOU SURE"));
   driver.type("Y\r");
   ASSERT_TRUE(wait_for_list_text(driver, "07/04/96  Promoted to yard foreman")) << driver.screen_text();
   driver.type(xterm_keys::kUp);
-  driver.type(xterm_keys::kUp);
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, kHistoryMenu));
 
   // Change the entry: its line, a later date, a new description.
-  driver.type("C\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Change Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "C\r", "Change Selected."));
   driver.type(xterm_keys::kF7);
   driver.type(employee + "\r");
   ASSERT_TRUE(wait_for_list_text(driver, "Promoted to yard foreman")) << driver.screen_text();
@@ -112,28 +108,23 @@ TEST(DemoOfficeTest, EmployeeHistoryAddChangeViewAndPrint) {
   ASSERT_TRUE(wait_for_row(driver, 15, "Promoted to yard foreman")) << driver.screen_text();
   driver.type("07/08/96\r");
   driver.type(xterm_keys::kF7);
-  driver.type("Promoted to yard manager\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "ARE YOU SURE")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "Promoted to yard manager\r", "ARE YOU SURE"));
   driver.type("Y\r");
   ASSERT_TRUE(wait_for_list_text(driver, "07/08/96  Promoted to yard manager")) << driver.screen_text();
   EXPECT_EQ(list_row(driver, "yard foreman"), -1) << driver.screen_text();
   driver.type(xterm_keys::kUp);
-  driver.type(xterm_keys::kUp);
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, kHistoryMenu));
 
   // View shows the changed entry.
-  driver.type("V\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "View Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "V\r", "View Selected."));
   driver.type(xterm_keys::kF7);
   driver.type(employee + "\r");
   ASSERT_TRUE(wait_for_list_text(driver, "07/08/96  Promoted to yard manager")) << driver.screen_text();
   driver.type(xterm_keys::kUp);
-  driver.type(xterm_keys::kUp);
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, kHistoryMenu));
 
   // Print every employee's entries to a file.
-  driver.type("P\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Print Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "P\r", "Print Selected."));
   ASSERT_TRUE(enter_until_prompt(driver, kOutputPrompt)) << driver.screen_text();
   ASSERT_TRUE(print_to_file(driver, "history.txt", kHistoryMenu)) << driver.screen_text();
   const std::string printed = file_contents(office.file("HISTORY.TXT"));
@@ -141,8 +132,7 @@ TEST(DemoOfficeTest, EmployeeHistoryAddChangeViewAndPrint) {
   EXPECT_EQ(printed.find("yard foreman"), std::string::npos) << printed;
   EXPECT_NE(printed.find(office.company_name()), std::string::npos) << printed;
 
-  driver.type("Q\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
   driver.type(xterm_keys::kEsc);
   EXPECT_EQ(driver.wait_exit(), 0);
   expect_sound(office);
@@ -152,9 +142,9 @@ TEST(DemoOfficeTest, EmployeeHistoryAddChangeViewAndPrint) {
 // record r of a file, as its storage type gives it.
 class PayrollRecords {
  public:
-  explicit PayrollRecords(const DemoOffice& office) : office_(office) {
-    SourceProblems problems;
-    EXPECT_TRUE(load_dictionary(std::string(QX_DATA_DIR) + "/QXPR01FR.toml", &dictionary_, &problems));
+  explicit PayrollRecords(const DemoOffice& office)
+      : office_(office), dictionary_(installation_dictionary("QXPR")) {
+    EXPECT_FALSE(dictionary_.files.empty()) << "the payroll dictionary did not load";
   }
 
   int32_t highest(int file) { return get_be32s(bytes(file, 0) + 12); }
@@ -200,7 +190,7 @@ class PayrollRecords {
   }
 
   const DemoOffice& office_;
-  Dictionary dictionary_;
+  const Dictionary& dictionary_;
   std::map<int, std::string> files_;
 };
 
@@ -308,10 +298,8 @@ TEST(DemoOfficeTest, ATaxReturnForTheQuarterAddsUpTheOfficesRecords) {
   PtyDriver driver;
   ASSERT_TRUE(office.start(driver, 5));
   ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
-  driver.type("2");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Select- Quit,Report:")) << driver.screen_text();
-  driver.type("R\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Report Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "2", "Select- Quit,Report:"));
+  ASSERT_TRUE(typed_until_prompt(driver, "R\r", "Report Selected."));
   driver.type("\r");  // the first report of the list
   driver.type("\r");  // report type 1
   ASSERT_TRUE(wait_for_row(driver, 11, "Wage Limit: 0.00")) << driver.screen_text();
@@ -324,8 +312,7 @@ TEST(DemoOfficeTest, ATaxReturnForTheQuarterAddsUpTheOfficesRecords) {
   driver.type("Q\r");  // the quarter
   driver.type("N\r");  // no allocation
   ASSERT_TRUE(print_to_file(driver, "tax.txt", "Select- Quit,Report:")) << driver.screen_text();
-  driver.type("Q\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
   driver.type(xterm_keys::kEsc);
   EXPECT_EQ(driver.wait_exit(), 0);
 
@@ -365,14 +352,11 @@ TEST(DemoOfficeTest, TheW2sGoToAFile) {
   PtyDriver driver;
   ASSERT_TRUE(office.start(driver, 6));
   ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
-  driver.type("3");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Select- Quit,W-2's,1099's:")) << driver.screen_text();
-  driver.type("W\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "W-2's Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "3", "Select- Quit,W-2's,1099's:"));
+  ASSERT_TRUE(typed_until_prompt(driver, "W\r", "W-2's Selected."));
   ASSERT_TRUE(enter_until_prompt(driver, kOutputPrompt)) << driver.screen_text();
   ASSERT_TRUE(print_to_file(driver, "w2.txt", "Select- Quit,W-2's,1099's:")) << driver.screen_text();
-  driver.type("Q\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
   driver.type(xterm_keys::kEsc);
   EXPECT_EQ(driver.wait_exit(), 0);
 
@@ -395,34 +379,26 @@ TEST(DemoOfficeTest, ASystemDefaultsChangeIsThereWhenTheStationStartsAgain) {
     PtyDriver driver;
     ASSERT_TRUE(office.start(driver, 7));
     ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
-    driver.type("4");
-    ASSERT_TRUE(wait_for_row(driver, 22, "Select- Quit,Decimals,Change,Benefits:")) << driver.screen_text();
-    driver.type("C\r");
-    ASSERT_TRUE(wait_for_row(driver, 22, "Change Selected.")) << driver.screen_text();
+    ASSERT_TRUE(typed_until_prompt(driver, "4", "Select- Quit,Decimals,Change,Benefits:"));
+    ASSERT_TRUE(typed_until_prompt(driver, "C\r", "Change Selected."));
     // The third field of the first page, the local tax ID.
     driver.type("\r\r");
     driver.type(xterm_keys::kF7);
     driver.type("EIT 99-0001\r");
     ASSERT_TRUE(enter_until_prompt(driver, "ARE YOU SURE")) << driver.screen_text();
-    driver.type("Y\r");
-    ASSERT_TRUE(wait_for_row(driver, 22, "Select- Quit,Decimals")) << driver.screen_text();
-    driver.type("Q\r");
-    ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+    ASSERT_TRUE(typed_until_prompt(driver, "Y\r", "Select- Quit,Decimals"));
+    ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
     driver.type(xterm_keys::kEsc);
     ASSERT_EQ(driver.wait_exit(), 0);
   }
   PtyDriver driver;
   ASSERT_TRUE(office.start(driver, 7));
   ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
-  driver.type("4");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Select- Quit,Decimals")) << driver.screen_text();
-  driver.type("C\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Change Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "4", "Select- Quit,Decimals"));
+  ASSERT_TRUE(typed_until_prompt(driver, "C\r", "Change Selected."));
   EXPECT_TRUE(wait_for_row(driver, 3, "EIT 99-0001")) << driver.screen_text();
-  driver.type(xterm_keys::kUp);
-  ASSERT_TRUE(wait_for_row(driver, 22, "Select- Quit,Decimals")) << driver.screen_text();
-  driver.type("Q\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, "Select- Quit,Decimals"));
+  ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
   driver.type(xterm_keys::kEsc);
   EXPECT_EQ(driver.wait_exit(), 0);
   expect_sound(office);
@@ -433,10 +409,8 @@ TEST(DemoOfficeTest, F1OnAFieldShowsItsHelp) {
   PtyDriver driver;
   ASSERT_TRUE(office.start(driver, 8));
   ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
-  driver.type("1");
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
-  driver.type("A\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Add Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "1", kHistoryMenu));
+  ASSERT_TRUE(typed_until_prompt(driver, "A\r", "Add Selected."));
   read_output_for(driver, 200);
   const std::string before = driver.screen_text();
   // F1 in the employee number: a help window over the screen, and any key
@@ -449,10 +423,8 @@ TEST(DemoOfficeTest, F1OnAFieldShowsItsHelp) {
   driver.type(" ");
   for (int i = 0; i < 500 && driver.screen_text() != before; ++i) read_output_for(driver, 20);
   EXPECT_EQ(driver.screen_text(), before);
-  driver.type(xterm_keys::kUp);
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
-  driver.type("Q\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, kHistoryMenu));
+  ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
   driver.type(xterm_keys::kEsc);
   EXPECT_EQ(driver.wait_exit(), 0);
 }
@@ -470,17 +442,13 @@ TEST(DemoOfficeTest, AFailingLookUpShowsItsMessagesText) {
   PtyDriver driver;
   ASSERT_TRUE(office.start(driver, 9));
   ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
-  driver.type("1");
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
-  driver.type("A\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, "Add Selected.")) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, "1", kHistoryMenu));
+  ASSERT_TRUE(typed_until_prompt(driver, "A\r", "Add Selected."));
   driver.type("ZZZZ\r");  // no employee number begins so
   ASSERT_TRUE(driver.wait_for_text(text.substr(0, 30))) << text << "\n" << driver.screen_text();
   EXPECT_EQ(driver.screen_text().find(kNoMessageText), std::string::npos) << driver.screen_text();
-  driver.type(xterm_keys::kUp);
-  ASSERT_TRUE(wait_for_row(driver, 22, kHistoryMenu)) << driver.screen_text();
-  driver.type("Q\r");
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, kHistoryMenu));
+  ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
   driver.type(xterm_keys::kEsc);
   EXPECT_EQ(driver.wait_exit(), 0);
 }

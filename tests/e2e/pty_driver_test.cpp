@@ -42,7 +42,7 @@ TEST(PtyDriver, Utf8LocaleGetsLineDrawingCharactersAsUtf8) {
 }
 
 TEST(PtyDriver, ScreenFollowsCursorAddressesAndScrolling) {
-  AnsiScreen screen;
+  ScreenGrid screen;
   screen.feed("\x1b[H\x1b[2Jtop\x1b[05;10Hhere\x1b[0;7m!\x1b[0m");
   EXPECT_EQ(screen.row(0).substr(0, 4), "top ");
   EXPECT_EQ(screen.row(4).substr(9, 6), "here! ");
@@ -53,6 +53,46 @@ TEST(PtyDriver, ScreenFollowsCursorAddressesAndScrolling) {
   EXPECT_EQ(screen.cursor_row(), 0);
   screen.feed("c");
   EXPECT_EQ(screen.row(1).substr(0, 1), "c");
+}
+
+// What the grid does with the sequences an xterm acts on, each fed after
+// "abcdef" on row 3 with the cursor back on the 'c'.
+TEST(PtyDriver, ScreenErasesMovesAndColoursAsAnXterm) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string row3;  // its first 8 columns
+    int cursor_column;
+  };
+  const Case cases[] = {
+      {"erase to the end of the line", "\x1b[K", "ab      ", 2},
+      {"erase to the cursor", "\x1b[1K", "   def  ", 2},
+      {"erase the line", "\x1b[2K", "        ", 2},
+      {"erase below", "\x1b[J", "ab      ", 2},
+      {"cursor right and left", "\x1b[2CX\x1b[3DY", "abYdXf  ", 3},
+      {"a tab stops at column 8", "\tZ", "abcdef  ", 9},
+      {"a sequence split between feeds", "\x1b[0", "abcdef  ", 2},
+      {"private modes and character sets change no cell", "\x1b[?25l\x1b(BQ", "abQdef  ", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenGrid screen;
+    screen.feed("\x1b[04;01Habcdef\x1b[04;03H");
+    screen.feed(c.bytes);
+    EXPECT_EQ(screen.text(3, 0, 8), c.row3);
+    EXPECT_EQ(screen.cursor_column(), c.cursor_column);
+    EXPECT_EQ(screen.cursor_row(), 3);
+  }
+  // The rest of the split sequence, then the colours: red on blue, bright.
+  ScreenGrid screen;
+  screen.feed("\x1b[1;3");
+  screen.feed("1;44mR\x1b[0mN");
+  EXPECT_EQ(screen.video(0, 0), 0x1C);
+  EXPECT_EQ(screen.video(0, 1), ScreenGrid::kNormalVideo);
+  screen.feed("\x1b[2J");
+  EXPECT_EQ(screen.at(0, 0), ' ') << "the whole screen is erased";
+  EXPECT_EQ(screen.video(0, 0), ScreenGrid::kNormalVideo);
+  EXPECT_EQ(screen.clears(), 1);
 }
 
 // Runs key_echo with its standard input and output on pipes.

@@ -37,13 +37,13 @@ std::string trimmed(const std::string& s) {
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-std::string display(const ScreenShot& shot) {
+std::string display(const ScreenGrid& shot) {
   return trimmed(shot.text(kDisplayRow, kDisplayColumn, 17));
 }
-std::string memory(const ScreenShot& shot) {
+std::string memory(const ScreenGrid& shot) {
   return trimmed(shot.text(kMemoryRow, kDisplayColumn, 17));
 }
-std::string tape_row(const ScreenShot& shot, int i) {
+std::string tape_row(const ScreenGrid& shot, int i) {
   return shot.text(kTapeRow + i, kTapeColumn, 26);
 }
 
@@ -68,7 +68,7 @@ class CalculatorTest : public ::testing::Test {
   ScriptedKeys& keys() { return *keys_; }
 
   // Types keys into a fresh calculator, takes the screen, and leaves with Q.
-  ScreenShot run(const std::string& typed, int* bells = nullptr) {
+  ScreenGrid run(const std::string& typed, int* bells = nullptr) {
     fresh();
     keys().press(typed);
     keys().snapshot();
@@ -90,7 +90,7 @@ TEST_F(CalculatorTest, OpensWithItsKeypadMemoryAndDisplay) {
   keys().press("q");
   char result[8] = "";
   ASSERT_EQ(calculator(result, 6), 0);
-  const ScreenShot& s = keys().shot(0);
+  const ScreenGrid& s = keys().shot(0);
   EXPECT_EQ(s.text(4, 30, 16), "Calculator-02.09");
   EXPECT_EQ(s.text(kMemoryRow, kLabelColumn, 6), "Memory");
   EXPECT_EQ(s.text(kMemoryRow, kDisplayColumn, 17), "           0.0000");
@@ -103,8 +103,8 @@ TEST_F(CalculatorTest, OpensWithItsKeypadMemoryAndDisplay) {
   EXPECT_EQ(s.text(8, 13, 27), std::string(25, '-') + "| ");
   EXPECT_EQ(s.attribute(9, 14), 32);
   // The cursor waits on the units digit of 0.
-  EXPECT_EQ(s.cursor_row, kDisplayRow);
-  EXPECT_EQ(s.cursor_column, 12 + 18);
+  EXPECT_EQ(s.cursor_row(), kDisplayRow);
+  EXPECT_EQ(s.cursor_column(), 12 + 18);
   // Leaving puts the screen back.
   EXPECT_EQ(screen_state().window_level, 0);
   EXPECT_EQ(trimmed(keys().row(4)), "");
@@ -151,7 +151,7 @@ TEST_F(CalculatorTest, OperationsLeaveTheirResultInTheDisplay) {
   };
   for (const Case& c : cases) {
     int bells = 0;
-    const ScreenShot s = run(c.keys, &bells);
+    const ScreenGrid s = run(c.keys, &bells);
     EXPECT_EQ(display(s), c.display) << c.keys;
     EXPECT_EQ(bells, c.bells) << c.keys;
   }
@@ -160,9 +160,9 @@ TEST_F(CalculatorTest, OperationsLeaveTheirResultInTheDisplay) {
 TEST_F(CalculatorTest, CursorFollowsTheDigitsAndDecimals) {
   // "12.0000": the cursor waits just before the first digit; in the
   // decimals on the next decimal place.
-  EXPECT_EQ(run("12").cursor_column, 12 + 6 + 10);
-  EXPECT_EQ(run("1.").cursor_column, 12 + 19 + 1);
-  EXPECT_EQ(run("1.2").cursor_column, 12 + 19 + 2);
+  EXPECT_EQ(run("12").cursor_column(), 12 + 6 + 10);
+  EXPECT_EQ(run("1.").cursor_column(), 12 + 19 + 1);
+  EXPECT_EQ(run("1.2").cursor_column(), 12 + 19 + 2);
 }
 
 TEST_F(CalculatorTest, OverflowAndDivisionByZeroShowErrorAndClear) {
@@ -207,7 +207,7 @@ TEST_F(CalculatorTest, MemoryKeys) {
       {"7Mx", "7.0000", "0.0000"},    // M and a key without meaning rings
   };
   for (const Case& c : cases) {
-    const ScreenShot s = run(c.keys);
+    const ScreenGrid s = run(c.keys);
     EXPECT_EQ(display(s), c.display) << c.keys;
     EXPECT_EQ(memory(s), c.memory) << c.keys;
   }
@@ -228,7 +228,7 @@ TEST_F(CalculatorTest, MemoryKeys) {
 }
 
 TEST_F(CalculatorTest, TapeRecordsTheCalculation) {
-  ScreenShot s = run("2+3=");
+  ScreenGrid s = run("2+3=");
   EXPECT_EQ(tape_row(s, 0), "           2.0000  + |   1");
   EXPECT_EQ(tape_row(s, 1), "           3.0000  = |   2");
   EXPECT_EQ(tape_row(s, 2), "           5.0000    |   3");

@@ -22,6 +22,7 @@
 #include "forms/dates.h"
 #include "forms/message_cache.h"
 #include "forms/messages.h"
+#include "message_line.h"
 #include "screen_formats_writer.h"
 #include "system/bytes.h"
 #include "system/process_context.h"
@@ -370,15 +371,7 @@ class FieldEntryTest : public ::testing::Test {
     return n;
   }
   // A message pending on row 23 that shows "site/code".
-  bool message_shown(int site, int code) {
-    if (!message_state().pending) return false;
-    const std::string line = vt().row(kMessageRow);
-    const std::string wanted = ":" + std::to_string(site) + "/" + std::to_string(code);
-    const size_t at = line.find(wanted);
-    if (at == std::string::npos) return false;
-    const size_t after = at + wanted.size();
-    return after >= line.size() || line[after] < '0' || line[after] > '9';
-  }
+  bool message_shown(int site, int code) { return ::message_shown(vt().screen(), site, code); }
   int not_valid_shown() {
     EXPECT_EQ(count("Message 62"), 0) << "message 62 read from the file, not the cache";
     return count(kCachedText);

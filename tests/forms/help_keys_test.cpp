@@ -28,6 +28,7 @@
 #include "forms/messages.h"
 #include "forms/prompts.h"
 #include "forms/screen_formats.h"
+#include "program_state.h"
 #include "source_compilers.h"
 #include "source_document.h"
 #include "station_fixture.h"
@@ -44,39 +45,22 @@ using namespace xterm_keys;
 // Keys reach the program only when it waits for one (a message window's
 // look-ahead finds none), and each wait first takes a picture of the
 // screen as the clerk sees it then.
-class ClerkTerminal : public VirtualTerminal {
+class ClerkTerminal : public PicturingTerminal {
  public:
-  int read_byte(int timeout_ms) override {
-    if (timeout_ms == 0) return -1;
-    if (timeout_ms < 0) {
-      std::vector<std::string> rows;
-      for (int r = 0; r < kRows; ++r) rows.push_back(row(r));
-      pictures.push_back(rows);
-    }
-    return VirtualTerminal::read_byte(timeout_ms);
-  }
   // Whether a picture showed text as a line of a message or help window:
   // from column 10, the first column inside the window's frame.
   bool seen_in_window(const std::string& text) const {
-    for (const std::vector<std::string>& rows : pictures) {
-      for (const std::string& row : rows) {
-        if (row.compare(kWindowTextColumn, text.size(), text) == 0) return true;
+    for (const ScreenGrid& picture : pictures) {
+      for (int r = 0; r < kRows; ++r) {
+        if (picture.row(r).compare(kWindowTextColumn, text.size(), text) == 0) return true;
       }
     }
     return false;
   }
-  std::vector<std::vector<std::string>> pictures;
 
  private:
   static constexpr size_t kWindowTextColumn = 10;
 };
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string key_name(int program, int section, char kind, int number) {
   return "(" + std::to_string(program) + ", " + std::to_string(section) + ", '" +
@@ -116,15 +100,7 @@ class HelpKeysTest : public ::testing::Test {
     ASSERT_TRUE(problems.empty());
     setenv("AFILES", dir_.path().c_str(), 1);
     unsetenv("AHELP");
-    ProgramIdentity& id = program_identity();
-    id = ProgramIdentity{};
-    std::snprintf(id.module_code, sizeof id.module_code, "QXPR");
-    std::snprintf(id.version, sizeof id.version, "02.00");
-    id.program_number = 22;
-    heap_reset();
-    message_state() = MessageState{};
-    message_cache() = MessageCache{};
-    key_decoder_state() = KeyDecoderState{};
+    start_test_program("QXPR", "02.00", 22);
     screen_state().recording = 1;
   }
   void TearDown() override {
@@ -141,7 +117,7 @@ class HelpKeysTest : public ::testing::Test {
   // The first line of an entry of a compiled help file, as its window shows
   // it; empty when the file has no such entry.
   std::string first_line(const char* file, int program, int section, char kind, int number) const {
-    const std::string image = read_file(dir_.file(file));
+    const std::string image = file_contents(dir_.file(file));
     if (image.size() < record_header::kSize) return std::string();
     const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
     const int32_t highest = decode_record_header(bytes).highest_in_use;

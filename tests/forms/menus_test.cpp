@@ -23,6 +23,7 @@
 #include "help_file_writer.h"
 #include "message_file_writer.h"
 #include "module_fixture.h"
+#include "scripted_terminal.h"
 #include "system/process_context.h"
 #include "system/screen.h"
 
@@ -124,22 +125,31 @@ TEST_F(MenusTest, ItemChosenByTheBeginningOfItsText) {
 }
 
 TEST_F(MenusTest, PromptOnRow22) {
-  vt().type("A\r");
+  // The screen as it stands when the menu waits for its answer.
+  ScriptedKeys keys;
+  install_terminal_device(&keys);
+  keys.snapshot();
+  keys.press("A\r");
   menu_select(kItems, kItemCount, kQuitReturns);
   const std::string prompt = "Select- Quit,Add,Change,Delete,View,Print,Turn Sure Off:";
-  EXPECT_NE(vt().output().find(prompt), std::string::npos);
+  EXPECT_NE(keys.output().find(prompt), std::string::npos);
   // The answer field follows the prompt.
-  EXPECT_NE(vt().output().find("\x1b[23;57H"), std::string::npos);
+  EXPECT_EQ(keys.shot(0).text(22, 0, 56), prompt);
+  EXPECT_EQ(keys.shot(0).cursor_row(), 22);
+  EXPECT_EQ(keys.shot(0).cursor_column(), 56);
 
   // A long prompt is cut to 64 characters and the answer follows the cut.
   const char* const long_items[] = {nullptr, "Employees", "Departments", "Deductions", "Earnings",
                                     "Benefits", "Reports"};
-  vt().clear_output();
-  vt().type("R\r");
+  keys.snapshot();
+  keys.press("R\r");
   EXPECT_EQ(menu_select(long_items, 6, kQuitReturns), 6);
-  EXPECT_NE(vt().output().find("Select- Quit,Employees,Departments,Deductions,Earnings,Benefits,\x1b"),
-            std::string::npos);
-  EXPECT_NE(vt().output().find("\x1b[23;65H"), std::string::npos);
+  install_terminal_device(&vt());
+  EXPECT_EQ(keys.shot(1).text(22, 0, 64),
+            "Select- Quit,Employees,Departments,Deductions,Earnings,Benefits,");
+  EXPECT_EQ(keys.shot(1).cursor_row(), 22);
+  EXPECT_EQ(keys.shot(1).cursor_column(), 64);
+  EXPECT_EQ(keys.shot(1).row(22).find("Reports"), std::string::npos);
 }
 
 TEST_F(MenusTest, FirstOfTwoMatchingItems) {
@@ -280,6 +290,9 @@ TEST_F(MenusTest, ConfirmSure) {
 }
 
 TEST_F(MenusTest, NavigationPromptAbortAndUnknownKeys) {
+  // The screen as it stands when the prompt waits for its first key.
+  ScriptedKeys keys;
+  install_terminal_device(&keys);
   ASSERT_EQ(open_window(5, 5, 4, 20, 0), 0);
   ASSERT_EQ(open_window(6, 6, 4, 20, 0), 0);
   struct Case {
@@ -287,26 +300,34 @@ TEST_F(MenusTest, NavigationPromptAbortAndUnknownKeys) {
     int bells;
   };
   const Case cases[] = {{"a", 0}, {"A", 0}, {"xz\ra", 3}};
+  const std::string prompt = "Abort exit, Quit, Product menu, Module menu:.";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    vt().clear_output();
-    const int bells = vt().bells();
-    vt().type(c.keys);
+    const int bells = keys.bells();
+    keys.snapshot();
+    keys.press(c.keys);
     EXPECT_EQ(navigation_prompt(1), 0);
-    EXPECT_EQ(vt().keys_left(), 0u);
-    EXPECT_EQ(vt().bells() - bells, c.bells);
-    EXPECT_NE(vt().output().find("Abort exit, Quit, Product menu, Module menu:.\b"), std::string::npos);
-    EXPECT_EQ(vt().row(23), std::string(80, ' '));
+    EXPECT_EQ(keys.left(), 0u);
+    EXPECT_EQ(keys.bells() - bells, c.bells);
+    // The answer is typed over the fill character after the colon.
+    const ScreenGrid& shown = keys.shots().back();
+    const int row = shown.row_of(prompt);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(shown.cursor_row(), row);
+    EXPECT_EQ(shown.cursor_column(),
+              static_cast<int>(shown.row(row).find(prompt) + prompt.size()) - 1);
+    EXPECT_EQ(keys.row(23), std::string(80, ' '));
     EXPECT_EQ(screen_state().window_level, 2);
   }
 
   // On the console: a plain line, wiped with blanks afterwards.
-  vt().clear_output();
-  vt().type("a");
+  keys.clear_output();
+  keys.press("a");
   EXPECT_EQ(navigation_prompt(0), 0);
+  install_terminal_device(&vt());
   const std::string expected =
       "\r\nAbort exit, Quit, Product menu, Module menu:.\r" + std::string(70, ' ') + "\r";
-  EXPECT_NE(vt().output().find(expected), std::string::npos) << vt().output();
+  EXPECT_NE(keys.output().find(expected), std::string::npos) << keys.output();
 }
 
 TEST_F(MenusTest, NavigationPromptMenus) {

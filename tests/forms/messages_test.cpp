@@ -17,6 +17,7 @@
 #include "forms/windows.h"
 #include "help_file_writer.h"
 #include "message_file_writer.h"
+#include "program_state.h"
 #include "station_fixture.h"
 #include "system/heap.h"
 #include "system/os_call_count.h"
@@ -33,19 +34,7 @@ using namespace xterm_keys;
 // waits for a key: a look-ahead finds nothing (so the keys thrown away
 // before a message window are not the test's), and every wait first takes
 // a picture of the screen as the operator sees it then.
-class OperatorTerminal : public VirtualTerminal {
- public:
-  int read_byte(int timeout_ms) override {
-    if (timeout_ms == 0) return -1;
-    if (timeout_ms < 0) {
-      std::vector<std::string> rows;
-      for (int r = 0; r < kRows; ++r) rows.push_back(row(r));
-      pictures.push_back(rows);
-    }
-    return VirtualTerminal::read_byte(timeout_ms);
-  }
-  std::vector<std::vector<std::string>> pictures;
-};
+using OperatorTerminal = PicturingTerminal;
 
 // Station characters that differ from the characters screen texts use.
 constexpr char kVertical = '!';
@@ -71,15 +60,7 @@ class MessagesTest : public ::testing::Test {
     screen_state().recording = 1;
     setenv("AFILES", dir_.path().c_str(), 1);
     unsetenv("AHELP");
-    ProgramIdentity& id = program_identity();
-    id = ProgramIdentity{};
-    std::snprintf(id.module_code, sizeof id.module_code, "QXPR");
-    std::snprintf(id.version, sizeof id.version, "1.00");
-    id.program_number = 22;
-    heap_reset();
-    message_state() = MessageState{};
-    message_cache() = MessageCache{};
-    key_decoder_state() = KeyDecoderState{};
+    start_test_program("QXPR", "1.00", 22);
     write_messages(standard_messages());
   }
   void TearDown() override {
@@ -179,7 +160,7 @@ TEST_F(MessagesTest, MessageTheFileDoesNotGiveWaitsForReturn) {
     vt().type("x");
     EXPECT_EQ(report_message(58, c.number, "QXPR0105.DAT"), c.number);
     ASSERT_EQ(vt().pictures.size(), 1u);
-    const std::vector<std::string>& seen = vt().pictures[0];
+    const ScreenGrid& seen = vt().pictures[0];
     EXPECT_EQ(seen[23].substr(0, 75),
               padded(line_of("58/" + std::to_string(c.number) +
                              "-Please refer to manual for error description."),
@@ -220,7 +201,7 @@ TEST_F(MessagesTest, WindowMessageWithItsTrailer) {
   vt().type("x");
   EXPECT_EQ(report_message(76, 70, "EMPLOYEE"), 70);
   ASSERT_EQ(vt().pictures.size(), 1u);
-  const std::vector<std::string>& seen = vt().pictures[0];
+  const ScreenGrid& seen = vt().pictures[0];
   // Five text rows (three lines, the rule, the number line) and the key
   // row in a frame: rows 7 to 14, centred about row 10.
   const std::string rule(60, kHorizontal);
@@ -256,7 +237,7 @@ TEST_F(MessagesTest, LongWindowMessageKeepsItsTrailerOnEveryPage) {
   const int first_line[] = {1, 17, 17};
   for (int p = 0; p < 3; ++p) {
     SCOPED_TRACE(p);
-    const std::vector<std::string>& seen = vt().pictures[static_cast<size_t>(p)];
+    const ScreenGrid& seen = vt().pictures[static_cast<size_t>(p)];
     for (int i = 0; i < 16; ++i) {
       EXPECT_EQ(seen[2 + i].substr(10, 60), padded("Line " + std::to_string(first_line[p] + i) + " of ME", 60));
     }
@@ -276,7 +257,7 @@ TEST_F(MessagesTest, HostileMessageFormatsStayInsideTheirLines) {
   vt().type("x");
   EXPECT_EQ(report_message(3, 71, "ABCDEFGHIJ"), 71);
   ASSERT_EQ(vt().pictures.size(), 1u);
-  const std::vector<std::string>& seen = vt().pictures[0];
+  const ScreenGrid& seen = vt().pictures[0];
   EXPECT_EQ(seen[8].substr(9, 62), "!" + padded("ABCDEFGHIJ 0  n |0|", 60) + "!");
   EXPECT_EQ(seen[9].substr(9, 62), "!" + padded("ABCDEFGHIJ", 60) + "!");
   EXPECT_EQ(seen[10].substr(9, 62), "!" + std::string(60, ' ') + "!");
@@ -294,7 +275,7 @@ TEST_F(MessagesTest, HelpEntryOfFortyLinesIsPaged) {
   const int first_line[] = {1, 19, 37, 37, 19, 1, 1};
   for (int p = 0; p < 7; ++p) {
     SCOPED_TRACE(p);
-    const std::vector<std::string>& seen = vt().pictures[static_cast<size_t>(p)];
+    const ScreenGrid& seen = vt().pictures[static_cast<size_t>(p)];
     // 18 text rows: the window spans rows 1 to 21.
     EXPECT_EQ(seen[1].substr(9, 3), "#==");
     for (int i = 0; i < 18; ++i) {
@@ -381,7 +362,7 @@ TEST_F(MessagesTest, HelpKeyWindowForTheWriterOfHelpTexts) {
   vt().type(std::string("a") + kF1 + kEsc);
   EXPECT_EQ(show_help(22, 3, 'D', 17), 0);
   ASSERT_EQ(vt().pictures.size(), 3u);
-  const std::vector<std::string>& seen = vt().pictures[0];
+  const ScreenGrid& seen = vt().pictures[0];
   EXPECT_EQ(seen[9].substr(11, 26), "Help for application:QXPR:");
   EXPECT_EQ(seen[10].substr(11, 20), "         Program:22:");
   EXPECT_EQ(seen[11].substr(11, 19), "         Section:3:");

@@ -17,6 +17,7 @@
 #include "forms/messages.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
+#include "message_line.h"
 #include "scripted_terminal.h"
 #include "system/bytes.h"
 #include "system/heap.h"
@@ -47,12 +48,12 @@ std::string trimmed(const std::string& s) {
 }
 
 // The keys of the seven lines, "" for a blank line, and the marked line.
-std::vector<std::string> keys_shown(const ScreenShot& s, int width = 6) {
+std::vector<std::string> keys_shown(const ScreenGrid& s, int width = 6) {
   std::vector<std::string> keys;
   for (int line = 1; line <= 7; ++line) keys.push_back(trimmed(s.text(5 + line, kKeyColumn, width)));
   return keys;
 }
-int marked_line(const ScreenShot& s) {
+int marked_line(const ScreenGrid& s) {
   int marked = 0;
   for (int line = 1; line <= 7; ++line) {
     if (s.attribute(5 + line, kKeyColumn) == 32) {
@@ -62,7 +63,7 @@ int marked_line(const ScreenShot& s) {
   }
   return marked;
 }
-std::string search_text(const ScreenShot& s) { return trimmed(s.text(kSearchRow, kSearchColumn, 6)); }
+std::string search_text(const ScreenGrid& s) { return trimmed(s.text(kSearchRow, kSearchColumn, 6)); }
 
 using Keys = std::vector<std::string>;
 
@@ -167,19 +168,8 @@ class SelectWindowTest : public ::testing::Test {
   }
 
   // A message pending on row 23 that shows "site/code".
-  bool message_shown(int site, int code) {
-    if (!message_state().pending) return false;
-    const std::string line = keys().row(kMessageRow);
-    const std::string wanted = ":" + std::to_string(site) + "/" + std::to_string(code);
-    const size_t at = line.find(wanted);
-    return at != std::string::npos &&
-           (at + wanted.size() >= line.size() || line[at + wanted.size()] < '0' ||
-            line[at + wanted.size()] > '9');
-  }
-  void clear_message() {
-    message_state().pending = 0;
-    clear_line(kMessageRow);
-  }
+  bool message_shown(int site, int code) { return ::message_shown(keys().screen(), site, code); }
+  void clear_message() { ::clear_message(); }
   // Deletes every record of the data file.
   void empty_file() {
     for (int32_t r = 1; r <= data_spec_.capacity; ++r) {
@@ -190,7 +180,7 @@ class SelectWindowTest : public ::testing::Test {
   ScriptedKeys& keys() { return *keys_; }
   void press(const std::string& k) { keys().press(k); }
   void snap() { keys().snapshot(); }
-  const ScreenShot& shot(size_t i) { return keys().shot(i); }
+  const ScreenGrid& shot(size_t i) { return keys().shot(i); }
 
   std::unique_ptr<ScriptedKeys> keys_;
   DatafileFixture files_;
@@ -291,8 +281,8 @@ TEST_F(SelectWindowTest, TypedSearchRestartsTheList) {
     EXPECT_EQ(keys_shown(shot(0))[0], c.first_key) << c.typed;
     EXPECT_EQ(search_text(shot(0)), c.search) << c.typed;
     EXPECT_EQ(marked_line(shot(0)), c.typed == std::string(kDown) + kBackspace ? 2 : 1) << c.typed;
-    EXPECT_EQ(shot(0).cursor_row, kSearchRow) << c.typed;
-    EXPECT_EQ(shot(0).cursor_column, kSearchColumn + c.typed_count) << c.typed;
+    EXPECT_EQ(shot(0).cursor_row(), kSearchRow) << c.typed;
+    EXPECT_EQ(shot(0).cursor_column(), kSearchColumn + c.typed_count) << c.typed;
   }
 }
 

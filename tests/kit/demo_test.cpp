@@ -29,6 +29,7 @@
 #include "kit_key_files.h"
 #include "kit_test_files.h"
 #include "payroll_fixture.h"
+#include "scoped_variable.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -61,26 +62,8 @@ constexpr uint16_t department_wages(int p) { return static_cast<uint16_t>(244 + 
 constexpr uint16_t kDepartmentCode = 241;
 
 // AUSER for the lifetime of the object.
-class UserDirectory {
- public:
-  explicit UserDirectory(const std::string& directory) {
-    if (const char* value = std::getenv("AUSER")) {
-      had_ = true;
-      saved_ = value;
-    }
-    setenv("AUSER", directory.c_str(), 1);
-  }
-  ~UserDirectory() {
-    if (had_) {
-      setenv("AUSER", saved_.c_str(), 1);
-    } else {
-      unsetenv("AUSER");
-    }
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
+struct UserDirectory : ScopedVariable {
+  explicit UserDirectory(const std::string& directory) : ScopedVariable("AUSER", directory) {}
 };
 
 int32_t highest_in_use(PayrollFile& file) {

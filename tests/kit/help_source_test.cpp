@@ -20,8 +20,7 @@
 #include "datafiles/record_header.h"
 #include "forms/help.h"
 #include "forms/screen_formats.h"
-#include "source_compilers.h"
-#include "source_document.h"
+#include "source_compile.h"
 #include "system/bytes.h"
 #include "temp_dir.h"
 
@@ -29,18 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string problem_lines(const SourceProblems& problems) {
-  std::string lines;
-  for (const SourceProblem& p : problems.all()) lines += SourceProblems::line_of(p) + "\n";
-  return lines;
-}
 
 std::string key_name(int program, int section, char kind, int number) {
   return "(" + std::to_string(program) + ", " + std::to_string(section) + ", '" +
@@ -51,7 +38,7 @@ std::string key_name(int program, int section, char kind, int number) {
 // of an entry carries line 1 and the entry's line count.
 class CompiledHelp {
  public:
-  explicit CompiledHelp(const std::string& path) : image_(read_file(path)) {}
+  explicit CompiledHelp(const std::string& path) : image_(file_contents(path)) {}
 
   std::optional<std::vector<std::string>> entry(int program, int section, char kind,
                                                 int number) const {
@@ -110,7 +97,7 @@ constexpr int kFileRow = 4;
 constexpr int kFileColumn = 5;
 
 std::vector<EnterableField> enterable_fields(const std::string& path) {
-  const std::string image = read_file(path);
+  const std::string image = file_contents(path);
   std::vector<EnterableField> fields;
   if (image.size() < record_header::kSize) return fields;
   const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
@@ -249,16 +236,7 @@ TEST_F(RealHelp, EveryStandardPromptHasHelp) {
 // directory; the problems.
 SourceProblems compile_help(const std::string& text, const std::string& path,
                             const std::string& directory) {
-  SourceProblems problems;
-  SourceDocument document;
-  if (!document.load_text(text, path, &problems)) return problems;
-  SourceReader reader(document, &problems);
-  BuildTarget target;
-  target.output = directory;
-  target.installation = directory;
-  const bool written = compile_help_source(reader, target);
-  EXPECT_EQ(written, problems.empty()) << "a source with problems must write nothing";
-  return problems;
+  return compile_text(compile_help_source, text, path, directory);
 }
 
 TEST(HelpSource, CompilesEntriesInKeyOrderWithTheirLines) {

@@ -26,8 +26,7 @@
 
 #include "datafiles/record_header.h"
 #include "forms/messages.h"
-#include "source_compilers.h"
-#include "source_document.h"
+#include "source_compile.h"
 #include "system/bytes.h"
 #include "temp_dir.h"
 
@@ -42,13 +41,6 @@ struct MessageUse {
   std::string what;        // the constant or the call
   bool with_text = false;  // a report_message call that passes a text of its own
 };
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The source with its comments blanked and its string literals emptied of
 // their characters (an empty literal stays "", any other becomes "x"), line
@@ -154,7 +146,7 @@ std::vector<MessageUse> scan_message_uses(const std::string& directory, const st
   };
   std::vector<Call> calls;
   for (const std::string& path : files) {
-    const std::string code = code_only(read_file(path));
+    const std::string code = code_only(file_contents(path));
     const std::string relative = fs::relative(path, root).string();
     const auto place = [&](size_t offset) {
       return relative + ":" + std::to_string(line_at(code, offset));
@@ -232,7 +224,7 @@ struct CompiledMessage {
 
 class CompiledMessages {
  public:
-  explicit CompiledMessages(const std::string& path) : image_(read_file(path)) {}
+  explicit CompiledMessages(const std::string& path) : image_(file_contents(path)) {}
 
   CompiledMessage message(int number) const {
     CompiledMessage m;
@@ -266,22 +258,7 @@ class CompiledMessages {
 // Compiles text as the message source path into directory; the problems.
 SourceProblems compile_messages(const std::string& text, const std::string& path,
                                 const std::string& directory) {
-  SourceProblems problems;
-  SourceDocument document;
-  if (!document.load_text(text, path, &problems)) return problems;
-  SourceReader reader(document, &problems);
-  BuildTarget target;
-  target.output = directory;
-  target.installation = directory;
-  const bool written = compile_messages_source(reader, target);
-  EXPECT_EQ(written, problems.empty()) << "a source with problems must write nothing";
-  return problems;
-}
-
-std::string problem_lines(const SourceProblems& problems) {
-  std::string lines;
-  for (const SourceProblem& p : problems.all()) lines += SourceProblems::line_of(p) + "\n";
-  return lines;
+  return compile_text(compile_messages_source, text, path, directory);
 }
 
 // The real source, compiled once for the tests that read it.

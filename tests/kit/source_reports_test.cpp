@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "../reports/report_fixture.h"
-#include "source_compilers.h"
-#include "source_document.h"
+#include "source_compile.h"
 
 namespace {
 
@@ -23,33 +22,7 @@ const std::string kSource = std::string(QX_DATA_DIR) + "/QXPR00PL.toml";
 // asked; the problems in their printed form.
 std::vector<std::string> compile(const std::string& path, const std::string* text,
                                  const std::string& directory, bool with_dictionary = false) {
-  SourceProblems problems;
-  SourceDocument document;
-  const bool loaded = text == nullptr ? document.load(path, &problems)
-                                      : document.load_text(*text, path, &problems);
-  std::map<std::string, SourceDocument> documents;
-  if (with_dictionary) {
-    SourceDocument dictionary;
-    EXPECT_TRUE(dictionary.load(std::string(QX_DATA_DIR) + "/QXPR01FR.toml", &problems));
-    documents.emplace("QXPR01FR", std::move(dictionary));
-  }
-  if (loaded) {
-    SourceReader source(document, &problems);
-    BuildTarget target;
-    target.output = directory;
-    target.installation = directory;
-    target.documents = &documents;
-    compile_reports_source(source, target);
-  }
-  std::vector<std::string> lines;
-  for (const SourceProblem& problem : problems.all()) lines.push_back(SourceProblems::line_of(problem));
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
+  return compile_source(compile_reports_source, path, text, directory, with_dictionary);
 }
 
 // The lines of one section's picture in the source.

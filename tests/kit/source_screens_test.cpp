@@ -13,8 +13,7 @@
 
 #include "forms/screen_formats.h"
 #include "module_fixture.h"
-#include "source_compilers.h"
-#include "source_document.h"
+#include "source_compile.h"
 #include "system/process_context.h"
 #include "system/station_config.h"
 #include "temp_dir.h"
@@ -28,33 +27,7 @@ const std::string kSource = std::string(QX_DATA_DIR) + "/QXPRSCFM.toml";
 // asked; the problems in their printed form.
 std::vector<std::string> compile(const std::string& path, const std::string* text,
                                  const std::string& directory, bool with_dictionary = false) {
-  SourceProblems problems;
-  SourceDocument document;
-  const bool loaded = text == nullptr ? document.load(path, &problems)
-                                      : document.load_text(*text, path, &problems);
-  std::map<std::string, SourceDocument> documents;
-  if (with_dictionary) {
-    SourceDocument dictionary;
-    EXPECT_TRUE(dictionary.load(std::string(QX_DATA_DIR) + "/QXPR01FR.toml", &problems));
-    documents.emplace("QXPR01FR", std::move(dictionary));
-  }
-  if (loaded) {
-    SourceReader source(document, &problems);
-    BuildTarget target;
-    target.output = directory;
-    target.installation = directory;
-    target.documents = &documents;
-    compile_screens_source(source, target);
-  }
-  std::vector<std::string> lines;
-  for (const SourceProblem& problem : problems.all()) lines.push_back(SourceProblems::line_of(problem));
-  return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
+  return compile_source(compile_screens_source, path, text, directory, with_dictionary);
 }
 
 // A picture of the source as the station draws it: its line characters

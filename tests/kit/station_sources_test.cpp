@@ -19,6 +19,7 @@
 #include "forms/key_table.h"
 #include "kit_build.h"
 #include "kit_setup.h"
+#include "scoped_variable.h"
 #include "source_compilers.h"
 #include "station_fixture.h"
 #include "system/bytes.h"
@@ -40,26 +41,8 @@ std::vector<uint8_t> file_bytes(const std::string& path) {
 }
 
 // AUSER for the lifetime of the object.
-class UserDirectory {
- public:
-  explicit UserDirectory(const std::string& directory) {
-    if (const char* value = std::getenv("AUSER")) {
-      had_ = true;
-      saved_ = value;
-    }
-    setenv("AUSER", directory.c_str(), 1);
-  }
-  ~UserDirectory() {
-    if (had_) {
-      setenv("AUSER", saved_.c_str(), 1);
-    } else {
-      unsetenv("AUSER");
-    }
-  }
-
- private:
-  bool had_ = false;
-  std::string saved_;
+struct UserDirectory : ScopedVariable {
+  explicit UserDirectory(const std::string& directory) : ScopedVariable("AUSER", directory) {}
 };
 
 // The sources of this test's kind, copied from data/, built into an

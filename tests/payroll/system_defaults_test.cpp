@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "forms/report_formats_file.h"
+#include "message_line.h"
 #include "payroll_fixture.h"
 
 namespace {
@@ -102,16 +103,11 @@ class Installation {
 
   // Whether message number from site was shown on the message line.
   bool message_shown(int site, int number) {
-    const std::string wanted = ":" + std::to_string(site) + "/" + std::to_string(number) + " -";
-    return vt().output().find(wanted) != std::string::npos;
+    return shows_message(vt().output(), site, number);
   }
   // Whether a window showed message number from site with the caller's text.
   bool window_shown(int site, int number, const std::string& text) {
-    char trailer[40];
-    std::snprintf(trailer, sizeof trailer, "Message Number:%3d/%3d", site, number);
-    const std::string body = "Message " + std::to_string(number) + ": " + text;
-    return vt().output().find(trailer) != std::string::npos &&
-           vt().output().find(body) != std::string::npos;
+    return ::window_shown(vt().output(), site, number, text);
   }
 
   // Accounts of the installation's ledger company 01, added with their key.

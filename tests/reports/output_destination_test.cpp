@@ -293,9 +293,9 @@ TEST_F(OutputDestinationTest, ScreenOutputScrollsOutsideTheRecordedScreen) {
   EXPECT_EQ(finish_report(), 0) << "a second end changes nothing";
   EXPECT_EQ(screen_state().recording, recording);
 
-  report_.terminal().clear_output();
+  const int clears = report_.terminal().clears();
   EXPECT_EQ(release_output(), 0);
-  EXPECT_NE(report_.terminal().output().find(xterm_station::kClearScreen), std::string::npos);
+  EXPECT_GT(report_.terminal().clears(), clears) << "the screen is cleared";
   EXPECT_EQ(output_destination(), 0);
 }
 

@@ -22,9 +22,11 @@
 #include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "message_file_writer.h"
+#include "message_line.h"
 #include "record_image.h"
 #include "reports/output_destination.h"
 #include "reports/report_lines_internal.h"
+#include "scoped_variable.h"
 #include "station_fixture.h"
 #include "system/handle_table.h"
 #include "system/heap.h"
@@ -45,10 +47,6 @@ class ReportFixture {
     clear_lock_table();
     clear_open_file_table();
     message_state().pending = 0;
-    save("AUSER");
-    save("AFILES");
-    setenv("AUSER", dir_.path().c_str(), 1);
-    setenv("AFILES", dir_.path().c_str(), 1);
     std::vector<MessageText> messages;
     for (int16_t n = 1; n < 100; ++n) {
       MessageText message;
@@ -79,13 +77,6 @@ class ReportFixture {
     program_identity() = ProgramIdentity{};
     message_state().pending = 0;
     heap_reset();
-    for (const auto& [name, value] : saved_) {
-      if (value.first) {
-        setenv(name.c_str(), value.second.c_str(), 1);
-      } else {
-        unsetenv(name.c_str());
-      }
-    }
   }
 
   ReportFixture(const ReportFixture&) = delete;
@@ -96,16 +87,10 @@ class ReportFixture {
   VirtualTerminal& terminal() { return station_.terminal(); }
 
   // A message pending on row 23 that shows "site/code".
-  bool message_shown(int site, int code) {
-    if (!message_state().pending) return false;
-    return line_shows(terminal().row(kMessageRow), site, code);
-  }
+  bool message_shown(int site, int code) { return ::message_shown(terminal().screen(), site, code); }
   // Whether the terminal was sent a message line with "site/code".
-  bool output_shows(int site, int code) { return line_shows(terminal().output(), site, code); }
-  void clear_message() {
-    message_state().pending = 0;
-    clear_line(kMessageRow);
-  }
+  bool output_shows(int site, int code) { return shows_message(terminal().output(), site, code); }
+  void clear_message() { ::clear_message(); }
 
   static std::string file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -119,15 +104,6 @@ class ReportFixture {
   }
 
  private:
-  static bool line_shows(const std::string& text, int site, int code) {
-    const std::string wanted = ":" + std::to_string(site) + "/" + std::to_string(code);
-    for (size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) {
-      const size_t after = at + wanted.size();
-      if (after >= text.size() || text[after] < '0' || text[after] > '9') return true;
-    }
-    return false;
-  }
-
   static void reset_report_states() {
     mark_format_blocks_empty();
     report_formats_state() = ReportFormatsState{};
@@ -137,12 +113,8 @@ class ReportFixture {
     set_output_file_handle(-1);
   }
 
-  void save(const char* name) {
-    const char* value = std::getenv(name);
-    saved_.push_back({name, {value != nullptr, value != nullptr ? value : ""}});
-  }
-
   TempDir dir_;
+  ScopedVariable auser_{"AUSER", dir_.path()};
+  ScopedVariable afiles_{"AFILES", dir_.path()};
   StationFixture station_;
-  std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
 };

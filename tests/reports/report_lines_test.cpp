@@ -22,6 +22,7 @@
 #include "report_fixture.h"
 #include "forms/header.h"
 #include "report_formats_writer.h"
+#include "scripted_terminal.h"
 #include "system/printers.h"
 #include "system/terminal.h"
 
@@ -330,37 +331,48 @@ TEST_F(ReportLinesTest, LayoutOfASection) {
 }
 
 TEST_F(ReportLinesTest, TheScreenAsksForReturnBeforeEveryTwentyFirstLine) {
+  // The screen is taken as it stands when each prompt waits for its key.
+  ScriptedKeys keys;
+  keys.typing_ahead(true);
+  install_terminal_device(&keys);
   load();
   set_output_destination(kDestinationScreen);
   ASSERT_EQ(begin_output(), 0);
   // Ctrl-Z at the first prompt brings the navigation prompt (A goes on);
   // the key typed after it is thrown away. A space answers the second.
-  fixture_.terminal().type("\x1a" "A" "x");
+  keys.snapshot();
+  keys.press("\x1a" "A" "x");
   for (int i = 1; i <= 41; ++i) {
     std::strcpy(name_, ("L" + std::to_string(i)).c_str());
     // Without keyboard checks, so that the prompts get the keys.
     print_section(-3, 0, 'N');
     if (i == 21) {
-      EXPECT_EQ(fixture_.terminal().keys_left(), 0u);
-      fixture_.terminal().type(" ");
+      EXPECT_EQ(keys.left(), 0u);
+      keys.snapshot();
+      keys.press(" ");
     }
   }
-  EXPECT_EQ(fixture_.terminal().keys_left(), 0u);
-  const std::string& output = fixture_.terminal().output();
+  EXPECT_EQ(keys.left(), 0u);
+  const std::string& output = keys.output();
   const std::string prompt = std::string("Please Enter RTN To Continue:") + spaces(50);
   const size_t first = output.find(prompt);
   ASSERT_NE(first, std::string::npos);
-  EXPECT_LT(output.find("L20 "), first);
-  EXPECT_GT(output.find("L21 "), first);
+  ASSERT_EQ(keys.shots().size(), 2u);
+  // Line 20 is on the screen under the first prompt, line 21 comes after it.
+  EXPECT_GE(keys.shot(0).row_of(prompt), 0);
+  EXPECT_GE(keys.shot(0).row_of("L20 "), 0);
+  EXPECT_LT(keys.shot(0).row_of("L21 "), 0);
   EXPECT_NE(output.find("Abort exit, Quit, Product menu, Module menu:"), std::string::npos);
   const size_t second = output.find(prompt, first + 1);
   ASSERT_NE(second, std::string::npos);
-  EXPECT_LT(output.find("L40 "), second);
-  EXPECT_GT(output.find("L41 "), second);
+  EXPECT_GE(keys.shot(1).row_of(prompt), 0);
+  EXPECT_GE(keys.shot(1).row_of("L40 "), 0);
+  EXPECT_LT(keys.shot(1).row_of("L41 "), 0);
   EXPECT_EQ(output.find(prompt, second + 1), std::string::npos);
   output_state().lines_on_page = 0;
   finish_report();
   release_output();
+  install_terminal_device(&fixture_.terminal());
 }
 
 TEST_F(ReportLinesTest, TheKeyboardIsWatchedWhileAReportPrints) {

@@ -11,6 +11,7 @@
 #include "control/startup.h"
 #include "datafiles/integrity_check.h"
 #include "forms/messages.h"
+#include "message_line.h"
 #include "system/bytes.h"
 #include "system/heap.h"
 #include "system/region_locks.h"
@@ -93,15 +94,24 @@ void write_message_file(const std::string& path) {
   std::fclose(file);
 }
 
+// The open-file table's entry of a file with its field list.
+OpenFileEntry file_entry(const std::string& module, const std::string& company,
+                         uint8_t file_number, uint16_t record_length, FieldEntry* list,
+                         char kind) {
+  OpenFileEntry entry;
+  entry.record_length = record_length;
+  entry.file_number = file_number;
+  set_field_list(entry, list);
+  copy_code(entry.module_code, module, sizeof entry.module_code);
+  copy_code(entry.company_code, company, sizeof entry.company_code);
+  entry.file_kind = kind;
+  return entry;
+}
+
 }  // namespace
 
 DatafileFixture::DatafileFixture() {
-  if (const char* afiles = std::getenv("AFILES")) {
-    saved_afiles_ = afiles;
-    had_afiles_ = true;
-  }
   write_message_file(dir_.file(kMessageFileName));
-  setenv("AFILES", dir_.path().c_str(), 1);
   startup_state().os_type = 5;
   heap_reset();
   clear_lock_table();
@@ -114,11 +124,6 @@ DatafileFixture::~DatafileFixture() {
   clear_open_file_table();
   message_state().pending = 0;
   heap_reset();
-  if (had_afiles_) {
-    setenv("AFILES", saved_afiles_.c_str(), 1);
-  } else {
-    unsetenv("AFILES");
-  }
 }
 
 void DatafileFixture::close_all() {
@@ -197,14 +202,9 @@ void DatafileFixture::enter_data_file(int16_t handle, const DataFileSpec& spec) 
     }
   }
 
-  OpenFileEntry entry;
-  entry.record_length = spec.record_length;
-  entry.file_number = spec.file_number;
+  OpenFileEntry entry = file_entry(spec.module, spec.company, spec.file_number,
+                                   spec.record_length, list, kDataFileKind);
   entry.reference_flag = spec.reference_flag;
-  set_field_list(entry, list);
-  copy_code(entry.module_code, spec.module, sizeof entry.module_code);
-  copy_code(entry.company_code, spec.company, sizeof entry.company_code);
-  entry.file_kind = kDataFileKind;
   for (size_t k = 0; k < spec.keys.size() && k < kKeyTableSize; ++k) {
     entry.keys[k].index_file = spec.keys[k].index_file;
     entry.keys[k].kind = spec.keys[k].kind;
@@ -263,13 +263,8 @@ void DatafileFixture::enter_index_file(int16_t handle, const IndexFileSpec& spec
     list[i].length = spec.key_fields[i].length;
     list[i].changed = kChangedNotKey;
   }
-  OpenFileEntry entry;
-  entry.record_length = node_length;
-  entry.file_number = spec.file_number;
-  set_field_list(entry, list);
-  copy_code(entry.module_code, spec.module, sizeof entry.module_code);
-  copy_code(entry.company_code, spec.company, sizeof entry.company_code);
-  entry.file_kind = 'K';
+  const OpenFileEntry entry =
+      file_entry(spec.module, spec.company, spec.file_number, node_length, list, 'K');
   EXPECT_EQ(enter_open_file(handle, entry), 0);
 }
 
@@ -444,16 +439,7 @@ std::string DatafileFixture::record_file_findings(int16_t data) {
 std::string DatafileFixture::message_line() { return station_.terminal().row(kMessageRow); }
 
 bool DatafileFixture::message_shown(int site, int code) {
-  if (!message_state().pending) return false;
-  const std::string line = message_line();
-  const std::string wanted = ":" + std::to_string(site) + "/" + std::to_string(code);
-  const size_t at = line.find(wanted);
-  if (at == std::string::npos) return false;
-  const size_t after = at + wanted.size();
-  return after >= line.size() || line[after] < '0' || line[after] > '9';
+  return ::message_shown(station_.terminal().screen(), site, code);
 }
 
-void DatafileFixture::clear_message() {
-  message_state().pending = 0;
-  clear_line(kMessageRow);
-}
+void DatafileFixture::clear_message() { ::clear_message(); }

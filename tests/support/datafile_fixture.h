@@ -19,6 +19,7 @@
 
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "scoped_variable.h"
 #include "station_fixture.h"
 #include "temp_dir.h"
 
@@ -132,7 +133,6 @@ class DatafileFixture {
 
   TempDir dir_;
   StationFixture station_;
-  std::string saved_afiles_;
-  bool had_afiles_ = false;
+  ScopedVariable afiles_{"AFILES", dir_.path()};
   std::vector<int16_t> handles_;
 };

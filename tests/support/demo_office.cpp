@@ -6,8 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "system/station_config.h"
 
@@ -30,13 +28,6 @@ int run(const std::string& command, std::string* out) {
 }
 
 }  // namespace
-
-std::string file_contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 DemoOffice::DemoOffice() {
   std::string out;
@@ -94,6 +85,14 @@ bool wait_for_row(PtyDriver& driver, int n, const std::string& text, int timeout
     read_output_for(driver, kStepMs);
   }
   return false;
+}
+
+::testing::AssertionResult typed_until_prompt(PtyDriver& driver, std::string_view keys,
+                                              const std::string& text) {
+  driver.type(keys);
+  if (wait_for_row(driver, 22, text)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row 22 never showed \"" << text << "\"\n"
+                                       << driver.screen_text();
 }
 
 bool wait_until_gone(PtyDriver& driver, const std::string& text, int timeout_ms) {

@@ -13,7 +13,10 @@
 // date and line characters) it reads back from the office's files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pty_driver.h"
@@ -52,11 +55,12 @@ class DemoOffice {
   int terminal_ = 0;
 };
 
-// A whole file, as bytes.
-std::string file_contents(const std::string& path);
-
 // Reads the program's output until row n shows text; false at the limit.
 bool wait_for_row(PtyDriver& driver, int n, const std::string& text, int timeout_ms = 10000);
+// Types keys, then waits until row 22 (the prompt row) shows text; the
+// screen as it stands when it does not come.
+::testing::AssertionResult typed_until_prompt(PtyDriver& driver, std::string_view keys,
+                                              const std::string& text);
 // Until text is nowhere on the screen.
 bool wait_until_gone(PtyDriver& driver, const std::string& text, int timeout_ms = 10000);
 // Until row n differs from before (or, with equal, is before again).

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 
-#include "control/dispatcher.h"
 #include "control/program_table.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
+#include "message_line.h"
 #include "payroll/employee_history.h"
+#include "payroll_records.h"
 
 namespace {
 
@@ -22,23 +22,12 @@ const ProgramEntry kHistoryTable[] = {
     {nullptr, nullptr, nullptr},
 };
 
-// Files 1 to 4 and 18 opened together, so that adds keep the indexes.
-class OpenFiles {
- public:
-  OpenFiles() {
-    list_[0] = FileListEntry{kHistoryEmployeeFile, 0, kOpenShared, &employees};
-    list_[1] = FileListEntry{kHistoryKey1File, 0, kOpenShared, &key1};
-    list_[2] = FileListEntry{kHistoryKey2File, 0, kOpenShared, &key2};
-    list_[3] = FileListEntry{kHistoryKey3File, 0, kOpenShared, &key3};
-    list_[4] = FileListEntry{kHistoryFile, 0, kOpenShared, &history};
-    list_[5] = FileListEntry{};
-    EXPECT_EQ(open_files("QXPR", "01", list_), 0);
-  }
-  ~OpenFiles() { close_files(list_); }
-  int16_t employees = -1, key1 = -1, key2 = -1, key3 = -1, history = -1;
-
- private:
-  FileListEntry list_[6];
+// The employees (with their key indexes) and the history opened together,
+// so that adds keep the indexes.
+struct OpenFiles {
+  RecordFiles files{"QXPR", "01", {kHistoryEmployeeFile, kHistoryFile}};
+  const int16_t employees = files.handle(kHistoryEmployeeFile);
+  const int16_t history = files.handle(kHistoryFile);
 };
 
 int32_t long_field(uint16_t field, int16_t handle) {
@@ -53,25 +42,14 @@ int32_t long_field(uint16_t field, int16_t handle) {
 
 int32_t day_of(const char* date) { return parse_date(date); }
 
-std::string EmployeeHistoryFixture::run() {
-  int16_t status = -1;
-  run_program("QXPR2202.OVR", &status, kHistoryTable);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(vt().keys_left(), 0u) << "keys typed but not read";
-  return next_program_name();
-}
+std::string EmployeeHistoryFixture::run() { return payroll.run("QXPR2202.OVR", kHistoryTable); }
 
 int32_t EmployeeHistoryFixture::add_employee(const std::string& number, const std::string& name) {
-  OpenFiles files;
-  clear_fields(2, files.employees);
-  char text[264] = {};
-  std::snprintf(text, sizeof text, "%s", number.c_str());
-  store_field(2, history_field::kEmployeeNumber, text, files.employees);
-  std::snprintf(text, sizeof text, "%s", name.c_str());
-  store_field(2, history_field::kEmployeeName, text, files.employees);
-  int32_t record = 0;
-  EXPECT_EQ(record_io(2, &record, files.employees, kModeAdd), 0);
-  return record;
+  OpenFiles open;
+  open.files.clear(kHistoryEmployeeFile);
+  open.files.put_text(kHistoryEmployeeFile, history_field::kEmployeeNumber, number);
+  open.files.put_text(kHistoryEmployeeFile, history_field::kEmployeeName, name);
+  return open.files.add(kHistoryEmployeeFile);
 }
 
 std::vector<HistoryEntry> EmployeeHistoryFixture::chain(int32_t employee, std::string* broken) {
@@ -147,8 +125,7 @@ int EmployeeHistoryFixture::history_records_in_use() {
 }
 
 bool EmployeeHistoryFixture::message_shown(int number) {
-  const std::string wanted = ":0/" + std::to_string(number) + " -";
-  return vt().output().find(wanted) != std::string::npos;
+  return shows_message(vt().output(), 0, number);
 }
 
 void EmployeeHistoryFixture::hold_employee_lock(int32_t employee) {

@@ -300,7 +300,7 @@ class Storm {
 
   bool start_station() {
     driver_ = std::make_unique<PtyDriver>();
-    screen_ = AnsiScreen();
+    screen_ = ScreenGrid();
     fed_ = 0;
     since_menu_.clear();
     if (!office_.start(*driver_, settings_.terminal, "QXPR0002.EXE", "QXPR0002.OVR",
@@ -607,7 +607,7 @@ class Storm {
   std::set<std::string> reports_seen_;
   bool first_entry_ = true;
   int cycle_step_ = 0;
-  AnsiScreen screen_;
+  ScreenGrid screen_;
   size_t fed_ = 0;
   char fill_ = '.';
   KeyStormFigures figures_;

@@ -11,6 +11,7 @@
 #include "datafiles/key_index.h"
 #include "forms/messages.h"
 #include "index_file_writer.h"
+#include "message_line.h"
 #include "message_file_writer.h"
 #include "path_table_writer.h"
 #include "record_file_writer.h"
@@ -45,16 +46,6 @@ ModuleFixture::ModuleFixture(ModuleOptions options) : options_(options) {
   clear_lock_table();
   clear_open_file_table();
   message_state().pending = 0;
-  if (const char* auser = std::getenv("AUSER")) {
-    had_auser_ = true;
-    saved_auser_ = auser;
-  }
-  setenv("AUSER", dir_.path().c_str(), 1);
-  if (const char* afiles = std::getenv("AFILES")) {
-    had_afiles_ = true;
-    saved_afiles_ = afiles;
-  }
-  setenv("AFILES", dir_.path().c_str(), 1);
   window_messages({});
   mkdir(data_directory().c_str(), 0777);
 
@@ -90,16 +81,6 @@ ModuleFixture::~ModuleFixture() {
   close_all();
   message_state().pending = 0;
   heap_reset();
-  if (had_auser_) {
-    setenv("AUSER", saved_auser_.c_str(), 1);
-  } else {
-    unsetenv("AUSER");
-  }
-  if (had_afiles_) {
-    setenv("AFILES", saved_afiles_.c_str(), 1);
-  } else {
-    unsetenv("AFILES");
-  }
 }
 
 void ModuleFixture::write_definitions() {
@@ -157,19 +138,10 @@ void ModuleFixture::close_all() {
 std::string ModuleFixture::message_line() { return terminal().row(kMessageRow); }
 
 bool ModuleFixture::message_shown(int site, int code) {
-  if (!message_state().pending) return false;
-  const std::string line = message_line();
-  const std::string wanted = ":" + std::to_string(site) + "/" + std::to_string(code);
-  const size_t at = line.find(wanted);
-  if (at == std::string::npos) return false;
-  const size_t after = at + wanted.size();
-  return after >= line.size() || line[after] < '0' || line[after] > '9';
+  return ::message_shown(terminal().screen(), site, code);
 }
 
-void ModuleFixture::clear_message() {
-  message_state().pending = 0;
-  clear_line(kMessageRow);
-}
+void ModuleFixture::clear_message() { ::clear_message(); }
 
 void ModuleFixture::window_messages(const std::vector<int>& numbers) {
   std::vector<MessageText> messages;
@@ -186,9 +158,5 @@ void ModuleFixture::window_messages(const std::vector<int>& numbers) {
 }
 
 bool ModuleFixture::window_shown(int site, int number, const std::string& text) {
-  char trailer[40];
-  std::snprintf(trailer, sizeof trailer, "Message Number:%3d/%3d", site, number);
-  const std::string& output = terminal().output();
-  const std::string body = "Message " + std::to_string(number) + ": " + text;
-  return output.find(trailer) != std::string::npos && output.find(body) != std::string::npos;
+  return ::window_shown(terminal().output(), site, number, text);
 }

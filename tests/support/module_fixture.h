@@ -26,6 +26,7 @@
 
 #include "datafiles/definitions.h"
 #include "definitions_writer.h"
+#include "scoped_variable.h"
 #include "station_fixture.h"
 #include "temp_dir.h"
 
@@ -33,16 +34,6 @@ struct ModuleOptions {
   uint16_t node_length = 0;  // of both index files; 0: just large enough for four keys
   int32_t data_capacity = 10;
   int32_t index_capacity = 32;
-};
-
-// A virtual terminal whose keys only a waiting read receives: the
-// look-ahead with which a message window throws away the keys typed before
-// it opened sees none, so a test can type the key that closes the window.
-class WaitingKeysTerminal : public VirtualTerminal {
- public:
-  int read_byte(int timeout_ms) override {
-    return timeout_ms == 0 ? -1 : VirtualTerminal::read_byte(timeout_ms);
-  }
 };
 
 class ModuleFixture {
@@ -91,10 +82,8 @@ class ModuleFixture {
  private:
   ModuleOptions options_;
   TempDir dir_;
+  ScopedVariable auser_{"AUSER", dir_.path()};
+  ScopedVariable afiles_{"AFILES", dir_.path()};
   WaitingKeysTerminal terminal_;  // outlives the station, which uses it to the end
   StationFixture station_;
-  std::string saved_auser_;
-  std::string saved_afiles_;
-  bool had_auser_ = false;
-  bool had_afiles_ = false;
 };

@@ -23,9 +23,6 @@
 
 namespace {
 
-// The payroll dictionary of the installation's sources.
-Dictionary payroll_dictionary() { return installation_dictionary(PayrollFixture::kModule); }
-
 // The records of a compiled formats file of the installation (in the
 // AFILES directory), record 1 first; the deleted ones are left out.
 std::vector<std::vector<uint8_t>> format_records(const char* name) {
@@ -72,6 +69,15 @@ std::vector<uint8_t> company_file_record(const std::string& prefix, int n) {
   in.read(reinterpret_cast<char*>(record.data()), kCompanyRecordSize);
   EXPECT_TRUE(in.good()) << prefix << "DS.DAT has no record " << n;
   return record;
+}
+
+// A number field of the record buffer as the program variable fetch_field
+// gives.
+template <class T>
+T fetched(int16_t record_type, uint16_t field, int16_t handle) {
+  T value{};
+  EXPECT_EQ(fetch_field(record_type, field, &value, handle), 0);
+  return value;
 }
 
 }  // namespace
@@ -132,29 +138,6 @@ int report_section_lines(int program, int report, int section) {
   return 0;
 }
 
-Dictionary installation_dictionary(const std::string& module) {
-  Dictionary dictionary;
-  SourceProblems problems;
-  if (!load_dictionary(std::string(QX_DATA_DIR) + "/" + module + "01FR.toml", &dictionary,
-                       &problems)) {
-    for (const SourceProblem& problem : problems.all()) {
-      ADD_FAILURE() << SourceProblems::line_of(problem);
-    }
-  }
-  return dictionary;
-}
-
-uint16_t payroll_field(int file, const std::string& name) {
-  // The dictionary must outlive the field found in it.
-  const Dictionary dictionary = payroll_dictionary();
-  const DictionaryField* field = dictionary.field_named(file, name);
-  if (field == nullptr) {
-    ADD_FAILURE() << "payroll file " << file << " has no field " << name;
-    return 0;
-  }
-  return field->number;
-}
-
 std::vector<std::string> screen_texts(int program, int screen) {
   std::vector<std::string> texts;
   for (const std::vector<uint8_t>& r : format_records("QXPRSCFM.DAT")) {
@@ -181,20 +164,16 @@ int entered_fields(int program, int screen) {
   return count;
 }
 
-DefinitionsDescription payroll_definitions() { return payroll_dictionary().description(); }
-
 std::string ScreenshotTerminal::shot(size_t i, int n) const {
-  if (i >= shots_.size() || n < 0 || n >= kRows) return std::string();
-  return shots_[i][static_cast<size_t>(n)];
+  if (i >= shots_.size()) return std::string();
+  return shots_[i].row(n);
 }
 
 int ScreenshotTerminal::read_byte(int timeout_ms) {
   if (timeout_ms == 0) return -1;
   while (!marks_.empty() && marks_.front() == keys_read_) {
     marks_.erase(marks_.begin());
-    std::vector<std::string> rows;
-    for (int n = 0; n < kRows; ++n) rows.push_back(row(n));
-    shots_.push_back(rows);
+    shots_.push_back(screen());
   }
   // A dialog that waits for more keys than the test typed ends the test
   // program; the screen it stopped on tells where.
@@ -219,7 +198,7 @@ PayrollFixture::PayrollFixture(int32_t capacity)
   }
   if (capacity > 0) {
     // Small files, so a test sees a file fill up or a walk reach its end.
-    Dictionary dictionary = payroll_dictionary();
+    Dictionary dictionary = installation_dictionary(kModule);
     for (const DictionaryFile& file : std::vector<DictionaryFile>(dictionary.files)) {
       if (!file.is_index) set_dictionary_capacity(&dictionary, file.number, capacity);
     }
@@ -255,9 +234,9 @@ void PayrollFixture::write_company(const std::string& module, const std::string&
   EXPECT_EQ(write_company_file(directory(), module, company, &error), 0) << error;
 }
 
-std::string PayrollFixture::run(const char* program_name) {
+std::string PayrollFixture::run(const char* program_name, const ProgramEntry* table) {
   int16_t status = -1;
-  run_program(program_name, &status);
+  run_program(program_name, &status, table);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(terminal().keys_left(), 0u) << "keys typed but not read";
   return next_program_name();
@@ -347,21 +326,15 @@ std::string PayrollFile::text(int16_t record_type, uint16_t field) {
 }
 
 double PayrollFile::number(int16_t record_type, uint16_t field) {
-  double value = 0.0;
-  EXPECT_EQ(fetch_field(record_type, field, &value, handle_), 0);
-  return value;
+  return fetched<double>(record_type, field, handle_);
 }
 
 int16_t PayrollFile::short_value(int16_t record_type, uint16_t field) {
-  int16_t value = 0;
-  EXPECT_EQ(fetch_field(record_type, field, &value, handle_), 0);
-  return value;
+  return fetched<int16_t>(record_type, field, handle_);
 }
 
 int32_t PayrollFile::long_value(int16_t record_type, uint16_t field) {
-  int32_t value = 0;
-  EXPECT_EQ(fetch_field(record_type, field, &value, handle_), 0);
-  return value;
+  return fetched<int32_t>(record_type, field, handle_);
 }
 
 uint8_t PayrollFile::byte_value(int16_t record_type, uint16_t field) {

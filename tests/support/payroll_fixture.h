@@ -32,11 +32,13 @@
 #include <string>
 #include <vector>
 
+#include "control/program_table.h"
 #include "datafiles/definitions.h"
 #include "datafiles/record_file.h"
 #include "definitions_source.h"
 #include "definitions_writer.h"
 #include "module_fixture.h"
+#include "payroll_records.h"
 
 constexpr int kLastPayrollMessage = 450;
 
@@ -58,19 +60,8 @@ class ScreenshotTerminal : public WaitingKeysTerminal {
  private:
   std::vector<size_t> marks_;
   size_t keys_read_ = 0;
-  std::vector<std::vector<std::string>> shots_;
+  std::vector<ScreenGrid> shots_;
 };
-
-// The payroll files and their fields, as the installation's dictionary
-// (data/QXPR01FR.toml) gives them.
-DefinitionsDescription payroll_definitions();
-
-// The dictionary of a module of the installation, company 01
-// (data/<module>01FR.toml): "QXPR", "QXGL" or "QXAR".
-Dictionary installation_dictionary(const std::string& module);
-// The number of the field of a payroll file that the dictionary names so
-// ("minimum_hourly_rate" of file 1); 0, and a test failure, without one.
-uint16_t payroll_field(int file, const std::string& name);
 
 // Where the installation's screens (the compiled QXPRSCFM.DAT) put a field
 // of a program's screen: a variable (file 0) or a field of payroll file
@@ -137,9 +128,10 @@ class PayrollFixture {
                            const std::string& code = kCompany) const;
   std::string authorization(int number) const;
 
-  // Runs the program through the dispatcher with the program table of this
-  // executable and returns the name it handed on.
-  std::string run(const char* program_name);
+  // Runs the program through the dispatcher with a program table (that of
+  // this executable unless given) and returns the name it handed on; every
+  // key typed must have been read.
+  std::string run(const char* program_name, const ProgramEntry* table = ProgramTable);
   // The name Quit to the module menu hands on: the company file places the
   // payroll programs in the programs directory (APROGS).
   std::string module_menu() const;

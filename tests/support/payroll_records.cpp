@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -12,8 +13,9 @@ namespace {
 
 constexpr int16_t kData = 2;
 
-// The dictionaries of the sources, each read once per test program.
-const Dictionary& dictionary_of(const std::string& module) {
+}  // namespace
+
+const Dictionary& installation_dictionary(const std::string& module) {
   static std::map<std::string, Dictionary> loaded;
   auto found = loaded.find(module);
   if (found != loaded.end()) return found->second;
@@ -28,10 +30,17 @@ const Dictionary& dictionary_of(const std::string& module) {
   return loaded.emplace(module, dictionary).first->second;
 }
 
-}  // namespace
+uint16_t payroll_field(int file, const std::string& name) {
+  const DictionaryField* field = installation_dictionary("QXPR").field_named(file, name);
+  if (field == nullptr) {
+    ADD_FAILURE() << "payroll file " << file << " has no field " << name;
+    return 0;
+  }
+  return field->number;
+}
 
 uint16_t dictionary_field(const char* module, int file, const char* name) {
-  const DictionaryField* field = dictionary_of(module).field_named(file, name);
+  const DictionaryField* field = installation_dictionary(module).field_named(file, name);
   if (field == nullptr || field->record_type != kData) {
     ADD_FAILURE() << module << " file " << file << " has no data field " << name;
     return 0;
@@ -40,7 +49,7 @@ uint16_t dictionary_field(const char* module, int file, const char* name) {
 }
 
 int32_t dictionary_record_length(const char* module, int file) {
-  const DictionaryFile* found = dictionary_of(module).file(file);
+  const DictionaryFile* found = installation_dictionary(module).file(file);
   if (found == nullptr) {
     ADD_FAILURE() << module << " has no file " << file;
     return 0;
@@ -50,7 +59,19 @@ int32_t dictionary_record_length(const char* module, int file) {
 
 RecordFiles::RecordFiles(const char* module, const char* company,
                          std::initializer_list<int16_t> files)
-    : numbers_(files), handles_(files.size(), -1) {
+    : numbers_(files) {
+  // Every key index of the files, as the dictionary gives them.
+  const Dictionary& dictionary = installation_dictionary(module);
+  for (int16_t number : files) {
+    const DictionaryFile* file = dictionary.file(number);
+    if (file == nullptr) continue;
+    for (const DefinedKey& key : file->keys) {
+      if (std::find(numbers_.begin(), numbers_.end(), key.index_file) == numbers_.end()) {
+        numbers_.push_back(key.index_file);
+      }
+    }
+  }
+  handles_.assign(numbers_.size(), -1);
   for (size_t i = 0; i < numbers_.size(); ++i) {
     list_.push_back(FileListEntry{numbers_[i], 0, 0, &handles_[i]});  // shared, with old values
   }

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -40,156 +39,6 @@ void set_entry(std::vector<std::string>& env, const std::string& entry) {
 
 }  // namespace
 
-AnsiScreen::AnsiScreen() { std::memset(cells_, ' ', sizeof cells_); }
-
-void AnsiScreen::feed(std::string_view bytes) {
-  for (const char c : bytes) put(static_cast<uint8_t>(c));
-}
-
-std::string AnsiScreen::row(int n) const {
-  if (n < 0 || n >= kRows) return std::string();
-  return std::string(cells_[n], kColumns);
-}
-
-std::string AnsiScreen::text() const {
-  std::string out;
-  for (int r = 0; r < kRows; ++r) {
-    out += row(r);
-    out += '\n';
-  }
-  return out;
-}
-
-void AnsiScreen::line_feed() {
-  if (row_ < kRows - 1) {
-    ++row_;
-    return;
-  }
-  std::memmove(cells_[0], cells_[1], sizeof cells_ - sizeof cells_[0]);
-  std::memset(cells_[kRows - 1], ' ', kColumns);
-}
-
-void AnsiScreen::csi(char final) {
-  int p[8] = {};
-  int count = 0;
-  for (const char c : params_) {
-    if (c >= '0' && c <= '9') {
-      if (count == 0) count = 1;
-      p[count - 1] = p[count - 1] * 10 + (c - '0');
-    } else if (c == ';' && count < 8) {
-      if (count == 0) count = 1;
-      ++count;
-    }
-  }
-  const int n = p[0] > 0 ? p[0] : 1;
-  auto clamp = [](int v, int hi) { return v < 0 ? 0 : v > hi ? hi : v; };
-  pending_wrap_ = false;
-  switch (final) {
-    case 'H':
-    case 'f':
-      row_ = clamp((p[0] > 0 ? p[0] : 1) - 1, kRows - 1);
-      column_ = clamp((p[1] > 0 ? p[1] : 1) - 1, kColumns - 1);
-      break;
-    case 'A':
-      row_ = clamp(row_ - n, kRows - 1);
-      break;
-    case 'B':
-      row_ = clamp(row_ + n, kRows - 1);
-      break;
-    case 'C':
-      column_ = clamp(column_ + n, kColumns - 1);
-      break;
-    case 'D':
-      column_ = clamp(column_ - n, kColumns - 1);
-      break;
-    case 'J':
-      if (p[0] == 2 || p[0] == 3) {
-        std::memset(cells_, ' ', sizeof cells_);
-      } else if (p[0] == 0) {
-        std::memset(&cells_[row_][column_], ' ', kColumns - column_);
-        for (int r = row_ + 1; r < kRows; ++r) std::memset(cells_[r], ' ', kColumns);
-      }
-      break;
-    case 'K':
-      if (p[0] == 2) {
-        std::memset(cells_[row_], ' ', kColumns);
-      } else if (p[0] == 0) {
-        std::memset(&cells_[row_][column_], ' ', kColumns - column_);
-      } else {
-        std::memset(cells_[row_], ' ', column_ + 1);
-      }
-      break;
-    default:  // attributes, modes: nothing on a character screen
-      break;
-  }
-}
-
-void AnsiScreen::put(uint8_t byte) {
-  if (state_ == State::Escape) {
-    if (byte == '[') {
-      state_ = State::Csi;
-      params_.clear();
-    } else if (byte == '(' || byte == ')' || byte == '#') {
-      state_ = State::EscapeArgument;  // character set selection: one more byte
-    } else {
-      state_ = State::Text;
-    }
-    return;
-  }
-  if (state_ == State::EscapeArgument) {
-    state_ = State::Text;
-    return;
-  }
-  if (state_ == State::Csi) {
-    if (byte >= 0x40 && byte <= 0x7E) {
-      state_ = State::Text;
-      csi(static_cast<char>(byte));
-    } else {
-      params_.push_back(static_cast<char>(byte));
-    }
-    return;
-  }
-  switch (byte) {
-    case 0x1b:
-      state_ = State::Escape;
-      params_.clear();
-      return;
-    case '\r':
-      column_ = 0;
-      pending_wrap_ = false;
-      return;
-    case '\n':
-      pending_wrap_ = false;
-      line_feed();
-      return;
-    case '\b':
-      if (pending_wrap_) {
-        pending_wrap_ = false;
-      } else if (column_ > 0) {
-        --column_;
-      }
-      return;
-    case '\t':
-      column_ = column_ / 8 * 8 + 8;
-      if (column_ > kColumns - 1) column_ = kColumns - 1;
-      return;
-    default:
-      break;
-  }
-  if (byte < 32) return;
-  if (pending_wrap_) {
-    pending_wrap_ = false;
-    column_ = 0;
-    line_feed();
-  }
-  cells_[row_][column_] = static_cast<char>(byte);
-  if (column_ < kColumns - 1) {
-    ++column_;
-  } else {
-    pending_wrap_ = true;
-  }
-}
-
 PtyDriver::~PtyDriver() {
   if (pid_ > 0 && exit_status_ < 0) {
     kill(pid_, SIGKILL);
@@ -217,8 +66,8 @@ bool PtyDriver::start(const std::string& program, const std::vector<std::string>
   envp.push_back(nullptr);
 
   winsize size{};
-  size.ws_row = AnsiScreen::kRows;
-  size.ws_col = AnsiScreen::kColumns;
+  size.ws_row = ScreenGrid::kRows;
+  size.ws_col = ScreenGrid::kColumns;
   const pid_t pid = forkpty(&master_, nullptr, nullptr, &size);
   if (pid < 0) return false;
   if (pid == 0) {
@@ -278,13 +127,16 @@ bool PtyDriver::wait_for_text(std::string_view text, int timeout_ms) {
   const int64_t deadline = now_ms() + timeout_ms;
   for (;;) {
     pump(0);
-    for (int r = 0; r < AnsiScreen::kRows; ++r) {
-      if (screen_.row(r).find(text) != std::string::npos) return true;
-    }
+    if (screen_.row_of(text) >= 0) return true;
     const int64_t left = deadline - now_ms();
     if (left <= 0) return false;
     pump(left < 20 ? static_cast<int>(left) : 20);
   }
+}
+
+const ScreenGrid& PtyDriver::screen() {
+  pump(0);
+  return screen_;
 }
 
 std::string PtyDriver::row(int n) {

@@ -1,6 +1,7 @@
 // Runs one of our executables under a pseudo-terminal, as an operator at an
 // 80 x 25 xterm would: a test types bytes, waits until a text shows on the
-// screen, reads screen rows and collects the exit status.
+// screen, reads the screen (the tests' one screen grid, screen_grid.h) and
+// collects the exit status.
 //
 //   PtyDriver driver;
 //   ASSERT_TRUE(driver.start(test_program("key_echo"), {"--lines"}));
@@ -20,34 +21,7 @@
 #include <string_view>
 #include <vector>
 
-// A small xterm screen: printable bytes, CR, LF, BS, TAB, BEL, autowrap and
-// scrolling; ESC [ r ; c H, ESC [ J and K, the cursor moves A to D. SGR
-// attributes (ESC [ ... m) and other escapes are taken and ignored.
-class AnsiScreen {
- public:
-  static constexpr int kRows = 25;
-  static constexpr int kColumns = 80;
-
-  AnsiScreen();
-  void feed(std::string_view bytes);
-  std::string row(int n) const;
-  // All rows, each ended by '\n'.
-  std::string text() const;
-  int cursor_row() const { return row_; }
-  int cursor_column() const { return column_; }
-
- private:
-  void put(uint8_t byte);
-  void line_feed();
-  void csi(char final);
-
-  char cells_[kRows][kColumns];
-  int row_ = 0;
-  int column_ = 0;
-  bool pending_wrap_ = false;
-  enum class State { Text, Escape, EscapeArgument, Csi } state_ = State::Text;
-  std::string params_;
-};
+#include "screen_grid.h"
 
 class PtyDriver {
  public:
@@ -66,6 +40,7 @@ class PtyDriver {
   // is up; true when it showed.
   bool wait_for_text(std::string_view text, int timeout_ms = 10000);
   // The screen as it stands after reading what output is waiting.
+  const ScreenGrid& screen();
   std::string row(int n);
   std::string screen_text();
   // Every byte the program wrote.
@@ -84,7 +59,7 @@ class PtyDriver {
   pid_t pid_ = -1;
   int exit_status_ = -1;
   std::string output_;
-  AnsiScreen screen_;
+  ScreenGrid screen_;
 };
 
 // The path of a test program built from tests/programs/NAME.cpp.

@@ -10,22 +10,9 @@ void ScriptedKeys::pause() { script_.push_back(kPause); }
 
 void ScriptedKeys::snapshot() { script_.push_back(kSnapshot); }
 
-ScreenShot ScriptedKeys::now() const {
-  ScreenShot shot;
-  for (int r = 0; r < kRows; ++r) {
-    shot.rows.push_back(row(r));
-    std::vector<int> flags;
-    for (int c = 0; c < kColumns; ++c) flags.push_back(attribute(r, c));
-    shot.flags.push_back(flags);
-  }
-  shot.cursor_row = cursor_row();
-  shot.cursor_column = cursor_column();
-  return shot;
-}
-
 void ScriptedKeys::take_snapshots() {
   while (!script_.empty() && script_.front() == kSnapshot) {
-    shots_.push_back(now());
+    shots_.push_back(screen());
     script_.pop_front();
   }
 }

@@ -24,22 +24,6 @@
 
 #include "virtual_terminal.h"
 
-// The screen at one moment: characters and attribute flags of every cell.
-struct ScreenShot {
-  std::vector<std::string> rows;
-  std::vector<std::vector<int>> flags;
-  int cursor_row = 0;
-  int cursor_column = 0;
-
-  std::string text(int row, int column, int length) const {
-    return rows[static_cast<size_t>(row)].substr(static_cast<size_t>(column),
-                                                 static_cast<size_t>(length));
-  }
-  int attribute(int row, int column) const {
-    return flags[static_cast<size_t>(row)][static_cast<size_t>(column)];
-  }
-};
-
 class ScriptedKeys : public VirtualTerminal {
  public:
   void press(std::string_view keys);
@@ -48,9 +32,10 @@ class ScriptedKeys : public VirtualTerminal {
   void typing_ahead(bool on) { typing_ahead_ = on; }
 
   size_t left() const { return script_.size(); }
-  const std::vector<ScreenShot>& shots() const { return shots_; }
-  const ScreenShot& shot(size_t i) const { return shots_.at(i); }
-  ScreenShot now() const;
+  // The screens taken at the snapshots, and the screen now.
+  const std::vector<ScreenGrid>& shots() const { return shots_; }
+  const ScreenGrid& shot(size_t i) const { return shots_.at(i); }
+  const ScreenGrid& now() const { return screen(); }
 
   int read_byte(int timeout_ms) override;
 
@@ -60,6 +45,6 @@ class ScriptedKeys : public VirtualTerminal {
   void take_snapshots();
 
   std::deque<int> script_;
-  std::vector<ScreenShot> shots_;
+  std::vector<ScreenGrid> shots_;
   bool typing_ahead_ = false;
 };

@@ -5,11 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "control/dispatcher.h"
 #include "control/program_table.h"
 #include "payroll/tax_returns.h"
 
@@ -20,10 +17,6 @@ namespace t = tax_returns;
 constexpr int16_t kControl = 1;
 constexpr int kProgram = 25;
 constexpr int kReport = 1;
-constexpr int kEmployeeIndex1 = 2;
-constexpr int kEmployeeIndex2 = 3;
-constexpr int kEmployeeIndex3 = 4;
-constexpr int kReceivablesIndex = 10;
 // The employee number, which the report's employee lines begin with.
 uint16_t employee_number_field() {
   return dictionary_field("QXPR", t::kEmployeeFile, "employee_number");
@@ -56,10 +49,7 @@ TaxReturnsFixture::TaxReturnsFixture(int32_t capacity) : payroll_(capacity) {}
 
 TaxReturnsFixture::~TaxReturnsFixture() = default;
 
-std::string TaxReturnsFixture::report_text() const {
-  std::ifstream in(report_path(), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string TaxReturnsFixture::report_text() const { return file_contents(report_path()); }
 
 void TaxReturnsFixture::set_defaults(uint8_t class2_decimals, uint8_t hours_format,
                                      double minimum_rate, const std::string& receivables_code,
@@ -81,20 +71,13 @@ void TaxReturnsFixture::set_defaults(uint8_t class2_decimals, uint8_t hours_form
   ASSERT_EQ(employees.write_control(), 0);
 }
 
-std::string TaxReturnsFixture::run() {
-  int16_t status = -1;
-  run_program(kTaxReturnsProgram, &status, kTaxReturnsTable);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(terminal().keys_left(), 0u) << "keys typed but not read";
-  return next_program_name();
-}
+std::string TaxReturnsFixture::run() { return payroll_.run(kTaxReturnsProgram, kTaxReturnsTable); }
 
 TaxRecords::TaxRecords()
     : payroll_("QXPR", "01",
-               {t::kEmployeeFile, kEmployeeIndex1, kEmployeeIndex2, kEmployeeIndex3,
-                t::kEarningsCodes, t::kDeductionCodes, t::kDeductionRecords,
+               {t::kEmployeeFile, t::kEarningsCodes, t::kDeductionCodes, t::kDeductionRecords,
                 t::kEarningsRecords}),
-      receivables_("QXAR", kReceivablesCompany, {t::kReceivablesFile, kReceivablesIndex}) {}
+      receivables_("QXAR", kReceivablesCompany, {t::kReceivablesFile}) {}
 
 int32_t TaxRecords::deduction_code(uint8_t type, uint8_t state_code, uint8_t local_code) {
   namespace c = t::deduction_code;

@@ -18,3 +18,6 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A whole file as bytes; empty when there is none.
+std::string file_contents(const std::string& path);

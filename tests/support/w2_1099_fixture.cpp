@@ -4,10 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
-#include "control/dispatcher.h"
 #include "control/program_table.h"
 #include "forms/report_formats_file.h"
 #include "payroll_records.h"
@@ -23,7 +20,6 @@ constexpr int16_t kEarningsCodes = 5;
 constexpr int16_t kDeductionCodes = 6;
 constexpr int16_t kDeductionRecords = 16;
 constexpr int16_t kEarningsRecords = 17;
-constexpr int16_t kReceivablesIndex = 10;
 // The receivables company of the installation.
 constexpr const char* kReceivablesCode = "01";
 constexpr int kProgram = 26;
@@ -35,8 +31,7 @@ const ProgramEntry kTable[] = {{"QXPR26", w2_entry, "09"}, {nullptr, nullptr, nu
 
 // What printer 1 received, line by line, trailing spaces taken off.
 std::vector<std::string> printer_lines(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = file_contents(path);
   std::vector<std::string> lines;
   std::string current;
   for (char c : bytes) {
@@ -55,21 +50,9 @@ std::vector<std::string> printer_lines(const std::string& path) {
 
 // The lines of a form's section in the installation's report formats.
 int form_length(int16_t section) {
-  const char* directory = std::getenv("AFILES");
-  std::ifstream in(std::string(directory != nullptr ? directory : "") + "QXPR00PL.DAT",
-                   std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (size_t at = kReportRecordLength; at + kReportRecordLength <= image.size();
-       at += kReportRecordLength) {
-    const auto* record = reinterpret_cast<const uint8_t*>(image.data() + at);
-    if (record[report_record::kProgram] == kProgram && record[report_record::kReport] == kReport &&
-        record[report_record::kSection] == section && record[report_record::kRow] == 0 &&
-        record[report_record::kKind] == 0) {
-      return record[report_record::kSectionLines];
-    }
-  }
-  ADD_FAILURE() << "the forms have no section " << section;
-  return 0;
+  const int lines = report_section_lines(kProgram, kReport, section);
+  if (lines == 0) ADD_FAILURE() << "the forms have no section " << section;
+  return lines;
 }
 
 // A chain of records in file 16 or 17; returns the first record number.
@@ -136,8 +119,8 @@ void W2Fixture::add_deduction_code(const W2Code& code) {
 }
 
 int32_t W2Fixture::add_employee(const W2Employee& employee) {
-  // The employee file with its three key indexes, and the chains.
-  RecordFiles files("QXPR", "01", {kEmployees, 2, 3, 4, kDeductionRecords, kEarningsRecords});
+  // The employee file (with its three key indexes) and the chains.
+  RecordFiles files("QXPR", "01", {kEmployees, kDeductionRecords, kEarningsRecords});
   const int32_t first_deduction =
       add_chain(files, kDeductionRecords, kDeductionCode, kDeductionYear, employee.deductions);
   const int32_t first_earnings =
@@ -174,13 +157,7 @@ void W2Fixture::set_benefit_list1(int16_t code, uint8_t flags) {
   file.write_control();
 }
 
-void W2Fixture::run() {
-  int16_t status = -1;
-  run_program("QXPR2602.OVR", &status, kTable);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(vt().keys_left(), 0u) << "keys typed but not read";
-  EXPECT_EQ(next_program_name(), payroll_.module_menu());
-}
+void W2Fixture::run() { EXPECT_EQ(payroll_.run("QXPR2602.OVR", kTable), payroll_.module_menu()); }
 
 std::vector<PrintedForm> W2Fixture::forms(int16_t form) const {
   const std::vector<std::string> lines = printer_lines(printer_path_);
@@ -214,7 +191,7 @@ std::string W2Fixture::employee_name(int32_t record) {
 
 void W2Fixture::link_receivables(const std::vector<double>& receipts) {
   {
-    RecordFiles files("QXAR", kReceivablesCode, {kW2ReceivablesFile, kReceivablesIndex});
+    RecordFiles files("QXAR", kReceivablesCode, {kW2ReceivablesFile});
     const uint16_t code = dictionary_field("QXAR", kW2ReceivablesFile, "salesperson_code");
     for (size_t i = 0; i < receipts.size(); ++i) {
       files.clear(kW2ReceivablesFile);

@@ -8,9 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,13 +20,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs body in a child process whose files may not grow past limit bytes
 // (writes beyond it fail with EFBIG, as they fail with ENOSPC on a full
@@ -73,7 +64,7 @@ TEST_F(DiskFullTest, AWriteCutShortByAFullDiskAnswers4) {
     return static_cast<int>(sys_write(record.data(), 1, 64, handle_));
   });
   EXPECT_EQ(code, status::kDiskFull);
-  EXPECT_EQ(contents(path_).size(), 96u);
+  EXPECT_EQ(file_contents(path_).size(), 96u);
 }
 
 // So does the kit's writer of new files.
@@ -115,7 +106,7 @@ TEST_F(DiskFullTest, FaultHookPlans) {
     }
     disarm_fault_hook();
     EXPECT_EQ(answers, c.answers);
-    EXPECT_EQ(contents(path_), c.file);
+    EXPECT_EQ(file_contents(path_), c.file);
   }
 }
 
@@ -142,7 +133,7 @@ TEST_F(DiskFullTest, FaultHookKillsAtTheKthWrite) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-  EXPECT_EQ(contents(path_), std::string(8, 'k'));
+  EXPECT_EQ(file_contents(path_), std::string(8, 'k'));
 }
 
 TEST_F(DiskFullTest, FileSize) {

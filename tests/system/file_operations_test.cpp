@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <deque>
 #include <vector>
@@ -19,13 +18,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void put_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -100,10 +92,10 @@ TEST_F(FileOperationsTest, CreateOfAnExistingFile) {
   // Shared: "exists", and the file is left as it was.
   EXPECT_EQ(sys_create(name("OLD.DAT"), kOpenShared, &h), status::kExists);
   EXPECT_EQ(h, -1);
-  EXPECT_EQ(contents(dir_.file("OLD.DAT")), "keep me");
+  EXPECT_EQ(file_contents(dir_.file("OLD.DAT")), "keep me");
   // Exclusive (any non-zero mode): emptied and held alone.
   ASSERT_EQ(sys_create(name("OLD.DAT"), 5, &h), 0);
-  EXPECT_EQ(contents(dir_.file("OLD.DAT")), "");
+  EXPECT_EQ(file_contents(dir_.file("OLD.DAT")), "");
   int16_t other = -1;
   EXPECT_EQ(sys_open(name("OLD.DAT"), kOpenShared, &other), status::kInUse);
   EXPECT_EQ(other, -1);
@@ -116,7 +108,7 @@ TEST_F(FileOperationsTest, ExclusiveCreateNeverEmptiesAFileInUse) {
   int16_t h = -1;
   EXPECT_EQ(sys_create(name("USED.DAT"), kOpenExclusive, &h), status::kInUse);
   EXPECT_EQ(h, -1);
-  EXPECT_EQ(contents(dir_.file("USED.DAT")), "data of another station");
+  EXPECT_EQ(file_contents(dir_.file("USED.DAT")), "data of another station");
 }
 
 TEST_F(FileOperationsTest, SharingRulesOfOpen) {
@@ -172,7 +164,7 @@ TEST_F(FileOperationsTest, RecordTransfersAndTheKeptPosition) {
   ASSERT_EQ(sys_write("AAAA", 0, 4, h), 0);
   ASSERT_EQ(sys_write("CCCC", 2, 4, h), 0);
   ASSERT_EQ(sys_write("BBBB", 1, 4, h), 0);
-  EXPECT_EQ(contents(dir_.file("R.DAT")), "AAAABBBBCCCC");
+  EXPECT_EQ(file_contents(dir_.file("R.DAT")), "AAAABBBBCCCC");
 
   char buf[8] = {};
   ASSERT_EQ(sys_read(buf, 1, 4, h), 0);
@@ -191,7 +183,7 @@ TEST_F(FileOperationsTest, RecordTransfersAndTheKeptPosition) {
   EXPECT_EQ(std::string(buf, 4), "AABB");
   ASSERT_EQ(sys_seek(h, 12), 0);
   ASSERT_EQ(sys_write("DD", -1, 2, h), 0);
-  EXPECT_EQ(contents(dir_.file("R.DAT")), "AAAABBBBCCCCDD");
+  EXPECT_EQ(file_contents(dir_.file("R.DAT")), "AAAABBBBCCCCDD");
 }
 
 TEST_F(FileOperationsTest, OpenWithTheEndBitAppends) {
@@ -199,7 +191,7 @@ TEST_F(FileOperationsTest, OpenWithTheEndBitAppends) {
   int16_t h = -1;
   ASSERT_EQ(sys_open(name("LOG.DAT"), kOpenExclusive | kOpenAppendBit, &h), 0);
   ASSERT_EQ(sys_write("two;", -1, 4, h), 0);
-  EXPECT_EQ(contents(dir_.file("LOG.DAT")), "one;two;");
+  EXPECT_EQ(file_contents(dir_.file("LOG.DAT")), "one;two;");
 }
 
 TEST_F(FileOperationsTest, TransfersOnBadHandles) {

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "system/station_startup.h"
@@ -18,13 +17,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class PrintersTest : public ::testing::Test {
  protected:
@@ -47,7 +39,7 @@ TEST_F(PrintersTest, PrintWithoutAnOpenPrinterUsesPrinterOneForOneJob) {
   EXPECT_EQ(sys_print("page one\n", 9), 0);
   EXPECT_EQ(printer_state().handle, -1);  // closed again after the job
   EXPECT_EQ(sys_print("page two\n", 9), 0);
-  EXPECT_EQ(contents(out), "page one\npage two\n");  // appended
+  EXPECT_EQ(file_contents(out), "page one\npage two\n");  // appended
 }
 
 TEST_F(PrintersTest, OpenPrinterDevicesAndLimits) {
@@ -63,8 +55,8 @@ TEST_F(PrintersTest, OpenPrinterDevicesAndLimits) {
   EXPECT_STREQ(printer_state().device, "LPT2");
   EXPECT_EQ(sys_print("two", 3), 0);
   EXPECT_EQ(sys_close_printer(), 0);
-  EXPECT_EQ(contents(dir_.file("com2.txt")), "via handle 4");
-  EXPECT_EQ(contents(dir_.file("lpt2.txt")), "two");
+  EXPECT_EQ(file_contents(dir_.file("com2.txt")), "via handle 4");
+  EXPECT_EQ(file_contents(dir_.file("lpt2.txt")), "two");
 
   EXPECT_EQ(sys_open_printer(6), status::kInvalidPath);  // above the limit of 5
   EXPECT_EQ(printer_state().current_number, 0);
@@ -101,15 +93,15 @@ TEST_F(PrintersTest, NetworkShellPrinterZeroIsTheStandardPrinter) {
   EXPECT_EQ(sys_close_printer(), 0);
   // A print job without an open printer goes there too.
   EXPECT_EQ(sys_print("job", 3), 0);
-  EXPECT_EQ(contents(dir_.file("standard.txt")), "stdjob");
-  EXPECT_EQ(contents(dir_.file("queue1.txt")), "");
+  EXPECT_EQ(file_contents(dir_.file("standard.txt")), "stdjob");
+  EXPECT_EQ(file_contents(dir_.file("queue1.txt")), "");
 
   // The capture queues 1 to 3 are the printers of those numbers.
   ASSERT_EQ(sys_open_printer(1), 0);
   EXPECT_EQ(printer_state().index, 0);
   EXPECT_EQ(sys_print("q1", 2), 0);
   EXPECT_EQ(sys_close_printer(), 0);
-  EXPECT_EQ(contents(dir_.file("queue1.txt")), "q1");
+  EXPECT_EQ(file_contents(dir_.file("queue1.txt")), "q1");
   EXPECT_EQ(sys_open_printer(4), status::kInvalidPath);
 }
 
@@ -137,7 +129,7 @@ TEST_F(PrintersTest, PipePrinterRunsTheCommandAsTheJob) {
   EXPECT_EQ(sys_print("line 1\n", 7), 0);
   EXPECT_EQ(sys_print("line 2\n", 7), 0);
   ASSERT_EQ(sys_close_printer(), 0);  // waits until the command has finished
-  EXPECT_EQ(contents(out), "line 1\nline 2\n");
+  EXPECT_EQ(file_contents(out), "line 1\nline 2\n");
 }
 
 TEST_F(PrintersTest, ACommandThatEndsEarlyFailsTheWriteButNotTheStation) {

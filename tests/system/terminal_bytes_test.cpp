@@ -106,7 +106,8 @@ TEST_F(ConsoleBytesTest, WhatTheLayerCannotFollowIsSentInFull) {
       {"a line feed in text", [] { format_to_console("\n"); }, address + "c"},
       {"another character after the last column", [] { print_at(5, 79, 4, "xy"); }, address + "c"},
       // Both are lost.
-      {"an escape sequence in text", [] { print_at(5, 7, 4, "\x1b[2K"); }, address + attribute + "c"},
+      // (one that leaves the cells alone: an erase would take "ab" away)
+      {"an escape sequence in text", [] { print_at(5, 7, 4, "\x1b[?25l"); }, address + attribute + "c"},
       {"an echo the layer did not write",
        [] {
          static_cast<VirtualTerminal&>(terminal_device()).type("q");

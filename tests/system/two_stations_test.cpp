@@ -1,72 +1,15 @@
 // Two stations on the same files: a forked process plays the other station.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "system/station_startup.h"
+#include "other_station.h"
 #include "system/region_locks.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 
 namespace {
-
-// The other station: runs steps on command. It tells the test it is ready
-// after each step by writing one byte, and waits for one byte before the
-// next; it never returns into the test framework.
-class OtherStation {
- public:
-  // step(n) runs the n-th action in the child; 0 ends the child.
-  template <class Steps>
-  explicit OtherStation(Steps steps) {
-    int to_child[2], to_parent[2];
-    if (pipe(to_child) != 0 || pipe(to_parent) != 0) ADD_FAILURE() << "pipe";
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(to_child[1]);
-      close(to_parent[0]);
-      char command = 0;
-      for (int step = 1; read(to_child[0], &command, 1) == 1 && command != 0; ++step) {
-        const char result = static_cast<char>(steps(step));
-        if (write(to_parent[1], &result, 1) != 1) break;
-      }
-      _exit(0);
-    }
-    close(to_child[0]);
-    close(to_parent[1]);
-    command_ = to_child[1];
-    answer_ = to_parent[0];
-  }
-  ~OtherStation() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(command_);
-    close(answer_);
-  }
-
-  // Runs the next step in the other station and returns its result.
-  int next() {
-    const char go = 1;
-    char result = -1;
-    if (write(command_, &go, 1) != 1 || read(answer_, &result, 1) != 1) return -100;
-    return result;
-  }
-  // The other station dies without cleaning up.
-  void die() {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int command_ = -1;
-  int answer_ = -1;
-};
 
 class TwoStationsTest : public ::testing::TestWithParam<int16_t> {
  protected:
