@@ -184,10 +184,9 @@ struct ProgramRun {
 };
 
 std::string screen_row(int n) {
-  const ScreenState& s = screen_state();
   std::string text(kScreenColumns, ' ');
   for (int column = 0; column < kScreenColumns; ++column) {
-    const auto c = static_cast<char>(s.video_memory[n * kScreenColumns + column] & 0xFF);
+    const auto c = static_cast<char>(adapter_cell(n, column) & 0xFF);
     if (c != 0) text[static_cast<size_t>(column)] = c;
   }
   return text;
@@ -288,8 +287,8 @@ void clear_station() {
   heap_reset();
   clear_lock_table();
   clear_open_file_table();
-  station_config() = StationConfig{};
-  screen_state() = ScreenState{};
+  clear_station_config();
+  reset_screen_state();
   reset_window_stack();
   message_state().pending = 0;
 }
@@ -304,11 +303,9 @@ ProgramRun run_report(const std::string& installation, const ReportWalk& walk) {
   setenv("AFILES", installation.c_str(), 1);
   if (chdir(installation.c_str()) != 0) give_up("cannot change to " + installation);
 
-  StartupState& startup = startup_state();
-  startup.system_checked = 1;
-  startup.station_set_up = 1;
-  startup.os_type = 5;
-  startup.terminal_number = kHeadroomTerminal;
+  set_startup_done(true, true);
+  set_os_type(5);
+  set_terminal_number(kHeadroomTerminal);
   clear_station();
   message_cache() = MessageCache{};
   next_program_name()[0] = 0;

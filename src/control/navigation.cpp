@@ -174,7 +174,7 @@ int16_t station_company(const char* module_code, char* company) {
       break;
     }
   }
-  const int16_t terminal = startup_state().terminal_number;
+  const int16_t terminal = terminal_number();
   if (!found || terminal < 0 || terminal >= kTerminalCount) {
     return application_table_error(kModuleNotInTable, handle, kSiteApplicationTable);
   }
@@ -208,7 +208,7 @@ int16_t application_table_error(int16_t code, int16_t handle, int16_t site) {
 }
 
 void leave_program() {
-  if (station_config().loaded) move_cursor(kMessageRow, 0);
+  if (station_loaded()) move_cursor(kMessageRow, 0);
   for (int16_t handle = 0; handle < kHandleCount; ++handle) {
     // The console and the printer stay with the station.
     if (handle == 0 || handle == 1 || handle == 2 || handle == kPrinterHandle) continue;

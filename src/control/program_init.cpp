@@ -146,7 +146,7 @@ void read_authorization(int16_t column, std::span<char> typed) {
 
 int16_t init_program() {
   load_station_configuration();
-  if (!station_config().loaded) {
+  if (!station_loaded()) {
     goto_program(std::strncmp(product_menu_name, "QXALL", 5) == 0 ? kSetUpProgram
                                                                   : kOtherSetUpProgram);
   }
@@ -160,7 +160,7 @@ int16_t init_program() {
   // A working date that is no date (empty, a month 13) gives way to the
   // system date.
   char* work = format_state().field_text;
-  std::memcpy(work, station_config().record + station::kWorkingDate, kDateTextSize);
+  std::memcpy(work, station_record() + station::kWorkingDate, kDateTextSize);
   work[kDateTextSize - 1] = 0;
   normalise_date();
   if (std::strcmp(work, kEmptyDate) == 0) refresh_working_date(1);
@@ -190,8 +190,8 @@ int16_t init_program() {
 }
 
 int16_t load_station_configuration() {
-  const StationConfig& config = station_config();
-  if (config.loaded) return 0;
+  if (station_loaded()) return 0;
+  const uint8_t* const config_record = station_record();
 
   char name[kFileNameSize];
   user_file_name(name, kConfigurationFileName);
@@ -204,20 +204,20 @@ int16_t load_station_configuration() {
   // Read over a copy of the record in memory, so that what a short read
   // leaves is what it always left.
   uint8_t station_record[kStationRecordLength];
-  std::memcpy(station_record, config.record, sizeof station_record);
-  const int32_t record = startup_state().terminal_number + 1;
+  std::memcpy(station_record, config_record, sizeof station_record);
+  const int32_t record = terminal_number() + 1;
   const int16_t read = sys_read(station_record, record, kConfigurationRecordLength, handle);
   set_station_record(station_record);
   if (read != 0) {
     sys_close(handle);
     run_utility_program(read);
   }
-  if (station_not_set_up(config.record)) {
+  if (station_not_set_up(config_record)) {
     sys_close(handle);
     run_utility_program(0);
   }
 
-  const uint8_t method = choose_screen_method(config.record[station::kScreenAccess]);
+  const uint8_t method = choose_screen_method(config_record[station::kScreenAccess]);
   set_station_bytes(station::kScreenAccess, &method, 1);
   start_station_screen();
 
@@ -245,7 +245,7 @@ int16_t refresh_working_date(int16_t always) {
   // holds the screen method chosen for this machine in place of the one the
   // station asked for, and a record that did not read is never written.
   uint8_t record[kStationRecordLength];
-  const int32_t number = startup_state().terminal_number + 1;
+  const int32_t number = terminal_number() + 1;
   result = sys_read(record, number, kConfigurationRecordLength, handle);
   if (result != 0) {
     report_message(kSiteWorkingDate, result, kConfigurationFileName);

@@ -1,5 +1,6 @@
 // The key table over the station's key sequences, and the replay buffer.
 #include "forms/key_table.h"
+#include "forms/key_table_internal.h"
 
 #include <cstring>
 #include <string_view>
@@ -50,6 +51,10 @@ int16_t key_table_code(int entry) {
 }
 
 KeyDecoderState& key_decoder_state() { return g_key_decoder_state; }
+
+bool replay_pending() { return g_key_decoder_state.replay_index != 0; }
+
+void reset_key_decoder() { g_key_decoder_state = KeyDecoderState{}; }
 
 int16_t read_key() {
   KeyDecoderState& st = g_key_decoder_state;

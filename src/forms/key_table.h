@@ -44,14 +44,13 @@ constexpr int16_t kSequencePauseMs = 50;
 // Backspace, Esc; 0 for the end of the table (k = 16) and beyond.
 int16_t key_table_code(int entry);
 
-// Bytes of a sequence that did not complete, given back one by one by the
-// following key reads, also across calls of the line editor.
-struct KeyDecoderState {
-  uint8_t replay[kReplayBufferSize] = {};
-  int16_t replay_index = 0;  // 0: nothing to give back
-};
-
-KeyDecoderState& key_decoder_state();
+// Bytes of a sequence that did not complete wait to be given back one by
+// one by the following key reads, also across calls of the line editor
+// (the state is in key_table_internal.h).
+// True while such bytes wait.
+bool replay_pending();
+// Nothing waits (a new program or a harness starting afresh).
+void reset_key_decoder();
 
 // Reads one key for the line editor: a byte waiting in the replay buffer
 // (given as it is), or a key from the keyboard decoded by the key table.

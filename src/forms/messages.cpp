@@ -79,7 +79,7 @@ void show_message(int16_t site, int16_t number, const uint8_t* record, int16_t h
   format_to_buffer(std::span<char>(line), "%s%02d:%5s:%d/%d%c-%-58.58s", id.module_code,
                    id.program_number, id.version, site, number, severity, first_text);
 
-  if (!station_config().loaded) {
+  if (!station_loaded()) {
     format_to_console("\n\a%s\nPress Press RTN To Continue:", line);
     get_key(0);
     g_message_state.pending = 1;

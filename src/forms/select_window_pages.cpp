@@ -86,7 +86,7 @@ int16_t line_holding(SelectList& list, const uint8_t* key, int32_t record) {
 
 // Any key the operator typed that the key loop has not read yet.
 bool key_typed() {
-  if (key_decoder_state().replay_index != 0) return true;
+  if (replay_pending()) return true;
   if (key_pushed_back()) return true;
   return get_key(-1) != 0;
 }

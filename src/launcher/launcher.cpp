@@ -127,7 +127,7 @@ void describe_request(const char* name, const char* executable, std::span<char> 
 void show_plain_screen(const char* program, const char* executable) {
   format_to_console("\n\n  %s (%s) is not installed.\n", program, executable);
   format_to_console("  Terminal %d has no usable station record in UTCONFIG.DAT,\n",
-                    startup_state().terminal_number);
+                    terminal_number());
   format_to_console("  so the payroll menu cannot be shown.\n\n");
   format_to_console("  Installed programs:\n\n");
   for (const InstalledProgram& p : kInstalledPrograms) format_to_console("    %c  %s\n", p.key, p.title);
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
 
     int16_t status = 0;
     run_program(kModuleMenuProgram, &status, kLauncherTable);
-    if (!station_config().loaded) {
+    if (!station_loaded()) {
       // The menu's initialisation found no station record and named the
       // station set-up program, which is not installed either.
       char setup_key[kKeySize];

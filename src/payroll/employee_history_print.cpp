@@ -12,6 +12,7 @@
 #include "forms/report_chooser.h"
 #include "forms/report_formats_file.h"
 #include "payroll/employee_history_internal.h"
+#include "payroll/report_snapshot.h"
 #include "reports/output_destination.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
@@ -156,6 +157,11 @@ void print_report(EmployeeHistoryState& state) {
   const int32_t first_day = static_cast<int32_t>(low);
   const int32_t last_day = static_cast<int32_t>(high);
 
+  // The print is one snapshot: an employee's entries, which lie one after
+  // the other, are read as one run. The entries' file has no keys, so its
+  // reads can be kept though it was opened with old values.
+  snapshot_start();
+  snapshot_keep_file(history_file());
   for (;;) {
     const int32_t found = find_key(std::span<uint8_t>(key), key_length, kFindAfter, index);
     if (found <= 0) {
@@ -165,8 +171,9 @@ void print_report(EmployeeHistoryState& state) {
       break;
     }
     if (std::memcmp(key, end_key, static_cast<size_t>(key_length)) > 0) break;
-    int32_t number = found;
-    if (record_io(kData, &number, employee_file(), kModeGet) != 0) continue;
+    // The print changes no employee: the employees, which lie in about key
+    // order, are read in runs as a pass.
+    if (snapshot_read_pass(found, employee_file()) != 0) continue;
     char value[kHistoryTextSize] = {};
     employee_text(history_field::kEmployeeNumber, value, kNumberWidth);
     if (!within(value, state.first_number, state.last_number, kNumberWidth)) continue;
@@ -174,9 +181,10 @@ void print_report(EmployeeHistoryState& state) {
     if (!within(value, state.first_name, state.last_name, kNameWidth)) continue;
 
     bool heading_printed = false;
+    snapshot_next_employee();
     int32_t entry = fetch_long(history_field::kFirstEntry, employee_file());
     while (entry != 0) {
-      if (read_history(entry) != 0) break;
+      if (snapshot_read(entry, history_file(), KeptFor::kEmployee) != 0) break;
       const int32_t next = fetch_long(history_field::kNext, history_file());
       const int32_t day = fetch_long(history_field::kDate, history_file());
       if (day >= first_day && day <= last_day) {

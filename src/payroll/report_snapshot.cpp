@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datafiles/record_file.h"
+#include "system/sys_call.h"
 
 namespace {
 
@@ -39,7 +40,12 @@ struct KeptPool {
 struct SnapshotState {
   KeptPool report;
   KeptPool employee;
+  // Handles (bit h for handle h) of files opened with old values whose
+  // reads the report keeps all the same (snapshot_keep_file).
+  uint32_t keyless_files = 0;
 };
+
+constexpr int16_t kHandleBits = 32;
 
 SnapshotState g_snapshot;
 
@@ -84,19 +90,111 @@ KeptRecord* add_kept(KeptPool& pool, int32_t number, int16_t handle) {
   return &kept;
 }
 
-// The record buffer of a file whose reads may be kept: a data file opened
-// without old values. nullptr for any other.
-uint8_t* keepable_buffer(int16_t handle, uint16_t* length) {
+// The record buffer of a data file and its length; nullptr when the file
+// has no entry or no fields.
+uint8_t* record_buffer(int16_t handle, uint16_t* length) {
   const OpenFileEntry* entry = open_file_entry(handle);
-  if (entry == nullptr || entry->reference_flag != 1 || entry->file_kind != kDataFileKind) {
-    return nullptr;
-  }
+  if (entry == nullptr || entry->file_kind != kDataFileKind) return nullptr;
   FieldEntry* list = field_list(*entry);
   if (list == nullptr || is_end_entry(list[0])) return nullptr;
   *length = entry->record_length;
   // Both record types begin where the list's first field lies, as the
   // record_io transfers take them.
   return field_bytes(list[0]);
+}
+
+// Whether a file opened with old values has none kept and no key marks:
+// its get does nothing but fill the record buffer.
+bool without_keys(int16_t handle) {
+  const FieldEntry* list = field_list(*open_file_entry(handle));
+  for (int i = 0; !is_end_entry(list[i]); ++i) {
+    const FieldEntry& field = list[i];
+    if (field.old_value_position != 0) return false;
+    if (field.changed == kChangedYes || field.changed == kChangedNo) return false;
+  }
+  return true;
+}
+
+// What a get leaves besides the record buffer: the key fields' old values
+// are the record as read, their marks unchanged.
+void refresh_old_values(int16_t handle) {
+  FieldEntry* list = field_list(*open_file_entry(handle));
+  for (FieldEntry* field = list; !is_end_entry(*field); ++field) {
+    if (field->record_type != kDataRecordType) continue;
+    if (field->changed != kChangedYes && field->changed != kChangedNo) continue;
+    field->changed = kChangedNo;
+    uint8_t* old_value = field_old_value(*field);
+    const uint8_t* bytes = field_bytes(*field);
+    if (old_value != nullptr && bytes != nullptr) std::memcpy(old_value, bytes, field->length);
+  }
+}
+
+bool keyless_file(int16_t handle) {
+  return handle >= 0 && handle < kHandleBits && (g_snapshot.keyless_files >> handle & 1u) != 0;
+}
+
+// The record buffer of a file whose reads may be kept: a data file opened
+// without old values, or one the report named with snapshot_keep_file.
+// nullptr for any other.
+uint8_t* keepable_buffer(int16_t handle, uint16_t* length) {
+  uint8_t* buffer = record_buffer(handle, length);
+  if (buffer == nullptr) return nullptr;
+  if (open_file_entry(handle)->reference_flag != 1 && !keyless_file(handle)) return nullptr;
+  return buffer;
+}
+
+// The copy of one record buffer (keep_record_buffer).
+struct BufferCopy {
+  int16_t handle = -1;
+  int32_t number = 0;
+  uint16_t length = 0;
+  uint8_t bytes[kKeptBytes];
+};
+
+BufferCopy g_copy;
+
+// The run of a pass (snapshot_read_pass): the records first to first +
+// count - 1 of one file, as read in one transfer.
+constexpr size_t kPassBytes = 32768;
+constexpr int32_t kPassRunRecords = 32;
+
+struct PassRun {
+  int16_t handle = -1;
+  int32_t first = 0;
+  int32_t count = 0;
+  uint16_t length = 0;
+  // The record the pass read last (0: none yet). A run is read only for
+  // the first record or the one after the last: records taken in another
+  // order (employees by name) are read one at a time, as before.
+  int16_t last_handle = -1;
+  int32_t last = 0;
+  uint8_t bytes[kPassBytes];
+};
+
+PassRun g_pass;
+
+// Reads number and the records after it into the pass's run: up to
+// kPassRunRecords, fewer when the file ends sooner. False when no run of
+// two or more can be read (another station holds one of them, or an
+// error): the caller reads the record alone, through the get.
+bool read_pass_run(int32_t number, int16_t handle, uint16_t length) {
+  g_pass.handle = -1;
+  int32_t count = static_cast<int32_t>(kPassBytes / length);
+  if (count > kPassRunRecords) count = kPassRunRecords;
+  if (count > INT32_MAX - number) count = INT32_MAX - number;
+  for (; count >= 2; count /= 2) {
+    const int16_t result = read_record_run(number, count, handle, g_pass.bytes);
+    if (result == 0) {
+      g_pass.handle = handle;
+      g_pass.first = number;
+      g_pass.count = count;
+      g_pass.length = length;
+      return true;
+    }
+    // Only a file that ends inside the run is tried again, shorter.
+    if (result != status::kShortTransfer) return false;
+  }
+  return false;
 }
 
 // Reads number and the records after it as one run into the pool and
@@ -134,6 +232,21 @@ bool read_run(KeptPool& pool, int32_t number, int16_t handle, uint8_t* buffer, u
 void snapshot_start() {
   forget(g_snapshot.report);
   forget(g_snapshot.employee);
+  g_snapshot.keyless_files = 0;
+  g_copy.handle = -1;
+  g_pass.handle = -1;
+  g_pass.last_handle = -1;
+  g_pass.last = 0;
+}
+
+bool snapshot_keep_file(int16_t handle) {
+  uint16_t length = 0;
+  if (handle < 0 || handle >= kHandleBits || record_buffer(handle, &length) == nullptr ||
+      !without_keys(handle)) {
+    return false;
+  }
+  g_snapshot.keyless_files |= 1u << handle;
+  return true;
 }
 
 void snapshot_next_employee() { forget(g_snapshot.employee); }
@@ -182,4 +295,48 @@ int16_t snapshot_in_use(int32_t number, int16_t handle, KeptFor kept_for) {
   if (kept == nullptr) kept = add_kept(pool, number, handle);
   if (kept != nullptr) kept->in_use = result;
   return result;
+}
+
+void keep_record_buffer(int32_t number, int16_t handle) {
+  uint16_t length = 0;
+  const uint8_t* buffer = record_buffer(handle, &length);
+  g_copy.handle = -1;
+  if (buffer == nullptr || length == 0 || length > kKeptBytes) return;
+  std::memcpy(g_copy.bytes, buffer, length);
+  g_copy.handle = handle;
+  g_copy.number = number;
+  g_copy.length = length;
+}
+
+bool restore_record_buffer(int32_t number, int16_t handle) {
+  uint16_t length = 0;
+  uint8_t* buffer = record_buffer(handle, &length);
+  if (buffer == nullptr || g_copy.handle != handle || g_copy.number != number ||
+      g_copy.length != length) {
+    return false;
+  }
+  std::memcpy(buffer, g_copy.bytes, length);
+  refresh_old_values(handle);
+  g_copy.handle = -1;
+  return true;
+}
+
+int16_t snapshot_read_pass(int32_t number, int16_t handle) {
+  uint16_t length = 0;
+  uint8_t* buffer = record_buffer(handle, &length);
+  const bool in_order =
+      g_pass.last_handle != handle || g_pass.last == 0 || number == g_pass.last + 1;
+  g_pass.last_handle = handle;
+  g_pass.last = number;
+  if (buffer != nullptr && length > 0 && length <= kPassBytes / 2 && number >= 1) {
+    const bool held = g_pass.handle == handle && g_pass.length == length &&
+                      number >= g_pass.first && number - g_pass.first < g_pass.count;
+    if (held || (in_order && read_pass_run(number, handle, length))) {
+      std::memcpy(buffer, g_pass.bytes + static_cast<size_t>(number - g_pass.first) * length,
+                  length);
+      refresh_old_values(handle);
+      return 0;
+    }
+  }
+  return record_io(kDataRecordType, &number, handle, kModeGet);
 }

@@ -14,9 +14,11 @@
 // when one does, or the file ends inside the run, the employee's records
 // are read one at a time through the get, which waits only for the records
 // the report asks for. Code records are kept for the whole report, an employee's chained
-// records until the report goes on to the next employee. Only files opened
-// without old values are kept: for them a get does nothing but fill the
-// record buffer, so the copy leaves the buffer exactly as the read would.
+// records until the report goes on to the next employee. Only files whose
+// get does nothing but fill the record buffer are kept: files opened
+// without old values, and files without keys that the report names
+// (snapshot_keep_file); the copy leaves the buffer exactly as the read
+// would.
 // Records beyond the room kept here are read from the file each time.
 #pragma once
 
@@ -29,6 +31,11 @@ enum class KeptFor : uint8_t {
 
 // Forgets every record kept: a report starts.
 void snapshot_start();
+// A file opened with old values whose reads this report keeps too: a file
+// without keys (a chain of entries), whose get only fills the record
+// buffer. False, and not kept, when the file has keys. Until the next
+// snapshot_start.
+bool snapshot_keep_file(int16_t handle);
 // Forgets the records kept for an employee: the report goes on to the next.
 void snapshot_next_employee();
 
@@ -39,3 +46,24 @@ int16_t snapshot_read(int32_t number, int16_t handle, KeptFor kept_for);
 
 // record_in_use for a data record, the answer kept as the record is.
 int16_t snapshot_in_use(int32_t number, int16_t handle, KeptFor kept_for);
+
+// A record this station holds locked, as its get read it into the record
+// buffer, kept aside so that it can be written back as read after the
+// buffer was changed for printing: while the lock is held no other station
+// changes the record, so the copy is what a second get would read. One
+// record is kept at a time; no other record of the file may be read in
+// between.
+void keep_record_buffer(int32_t number, int16_t handle);
+// Puts the copy back into the file's record buffer, the key fields' marks
+// and old values as a get leaves them; false (buffer left as it is) when
+// the copy is not of that record.
+bool restore_record_buffer(int32_t number, int16_t handle);
+
+// For a pass that reads every record of a file once, in about record
+// order, and changes none (the sums taken over all employees before a run
+// of forms): the data record into the file's record buffer, as a get
+// would leave it, from runs of the records after it read in one transfer
+// when no other station holds any of them. A record another station holds
+// is read alone through the get, which waits for it. Returns the get's
+// result.
+int16_t snapshot_read_pass(int32_t number, int16_t handle);

@@ -346,7 +346,8 @@ void start_allocation(int16_t index_handle) {
     int32_t record = find_key(std::span<uint8_t>(key, static_cast<size_t>(length)), length,
                               kFindAfter, index_handle);
     if (record <= 0) break;
-    if (record_io(kData, &record, employees, kModeGet) != 0) continue;
+    // The employees lie in about key order: the pass reads them in runs.
+    if (snapshot_read_pass(record, employees) != 0) continue;
     if (receivables_record() == 0) continue;
     s.total_receipts += field_number(kData, kReceiptsYear, s.receivables_handle);
     s.total_supplementary += field_number(kData, kSupplementaryYear, employees);

@@ -178,12 +178,15 @@ void turn_employee_name(int16_t employees) {
 }
 
 // The printed mark (and the allocation of the W-2 with the receivables
-// link), on the record as read again: what was changed for printing is
-// not written back.
+// link), on the record as it was read: what was changed for printing is
+// not written back. The station has held the record locked since it read
+// it, so the copy kept at that read is the record as it stands; without
+// one it is read again.
 void mark_printed(int32_t record) {
   W2State& s = w2_state();
   const int16_t employees = w2_file(w2_files::kEmployees);
-  if (record_io(kData, &record, employees, kModeGet) == 0) {
+  if (restore_record_buffer(record, employees) ||
+      record_io(kData, &record, employees, kModeGet) == 0) {
     if (s.form == kFormW2 && s.receivables_link) {
       double allocation = s.allocation;
       round_value(&allocation, s.decimals_class_2, 'N');
@@ -236,6 +239,7 @@ bool print_employee(int32_t record) {
     unlock_record(record, employees);
     return false;
   }
+  keep_record_buffer(record, employees);
   for (int i = 0; i < kClearedBuffers; ++i) s.text[i][0] = 0;
   figure_employee();
   FormAmounts& a = s.amounts;

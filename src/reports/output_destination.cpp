@@ -90,7 +90,7 @@ int16_t open_chosen_printer(int16_t number) {
 
 // The printer number for 'P' and 'C'.
 Step choose_printer(char destination) {
-  const int16_t limit = startup_state().printer_limit;
+  const int16_t limit = printer_limit();
   char text[3] = "";
   for (;;) {
     clear_line(kPromptRow);

@@ -96,7 +96,76 @@ int16_t read_file_entry(int16_t what, int16_t section, ScreenEntry* entry) {
   report_entry_from_record(record, entry);
   return 0;
 }
+// The sections found in this report: a form prints one or two, a report a
+// handful.
+constexpr int kKeptSections = 8;
+TableSection g_sections[kKeptSections];
+int g_next_slot = 0;
+
+// The section's header position in the table: the first entry of its
+// number (-1 when there is none). Scanning a table's screen bytes is quick;
+// what is kept is the walk of the section's entries.
+int32_t header_position(const ScreenEntry* table, int16_t section) {
+  for (int32_t i = 0; table[i].screen() != kTerminatorScreen; ++i) {
+    if (table[i].screen() == section) return i;
+  }
+  return -1;
+}
+
+// A section kept is used only while the table still has its header where
+// it was found and as it was (a table loaded anew is found anew).
+bool still_holds(const TableSection& kept, const ScreenEntry* table, int16_t section,
+                 int32_t position) {
+  return kept.table == table && kept.section == section && kept.entries == table + position + 1 &&
+         std::memcmp(&table[position], &kept.header, sizeof kept.header) == 0;
+}
+
+// Finds the section in the table as read_table_entry does: its header is
+// the first entry of the section's number, its entries those right after.
+void find_section(ScreenEntry* table, int16_t section, int32_t i, TableSection* kept) {
+  report_state().table_position = i;
+  kept->table = table;
+  kept->section = section;
+  kept->header = table[i];
+  kept->entries = table + i + 1;
+  kept->count = 0;
+  kept->across = nullptr;
+  while (kept->entries[kept->count].screen() == section) {
+    if (kept->across == nullptr && kept->entries[kept->count].kind() == kEntryRepeat) {
+      kept->across = kept->entries + kept->count;
+    }
+    ++kept->count;
+  }
+  int row = 0;
+  for (int e = 0; e <= kept->count; ++e) {
+    const int reached = e == kept->count ? 255 : kept->entries[e].row();
+    while (row <= reached) kept->from_row[row++] = static_cast<uint16_t>(e);
+    if (row > 255) break;
+  }
+}
+
 }  // namespace
+
+const TableSection* table_section(int16_t section) {
+  if (section < 0 || section >= kTerminatorScreen || report_read_from_file()) return nullptr;
+  ScreenEntry* table = report_table();
+  if (table == nullptr) return nullptr;
+  const int32_t position = header_position(table, section);
+  if (position < 0) return nullptr;
+  report_state().table_position = position;
+  for (const TableSection& kept : g_sections) {
+    if (still_holds(kept, table, section, position)) return &kept;
+  }
+  TableSection& slot = g_sections[g_next_slot];
+  g_next_slot = (g_next_slot + 1) % kKeptSections;
+  find_section(table, section, position, &slot);
+  return &slot;
+}
+
+void forget_table_sections() {
+  for (TableSection& kept : g_sections) kept = TableSection{};
+  g_next_slot = 0;
+}
 
 int16_t read_report_entry(int16_t what, int16_t section, ScreenEntry* entry) {
   if (section < 0 || section >= kTerminatorScreen) {

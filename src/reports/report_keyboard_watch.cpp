@@ -90,6 +90,8 @@ void start_report_watch() {
   report.watch_enabled = 1;
   report.bang_count = 0;
   report.keyboard_due = 1;
+  // The report's sections are found afresh in the formats it prints with.
+  forget_table_sections();
   // Lines of an output file closed without finish_report (the program
   // was left in the middle of a report) do not belong to the next file.
   if (!output_file_open()) report.file_block_used = 0;

@@ -77,8 +77,24 @@ void place_entry(ScreenEntry& entry, int offset, int16_t mode) {
   }
 }
 
+// The entries come in row order; an entry out of order holds back those
+// after it, as when they are read one by one.
 void print_normal_section(int16_t section, int lines, int16_t mode) {
   ScreenEntry entry;
+  if (const TableSection* kept = table_section(section)) {
+    // A section without entries prints nothing, not even blank lines.
+    if (kept->count == 0) return;
+    int next = 0;
+    blank_line();
+    for (int l = 1; l <= lines; ++l) {
+      while (next < kept->count && kept->entries[next].row() == l) {
+        entry = kept->entries[next++];
+        place_entry(entry, 0, mode);
+      }
+      output_line(g_report.line);
+    }
+    return;
+  }
   if (read_report_entry(kReadNextEntry, section, &entry) != 0) return;
   bool more = true;
   blank_line();
@@ -91,25 +107,44 @@ void print_normal_section(int16_t section, int lines, int16_t mode) {
   }
 }
 
-void print_across_section(int16_t section, int16_t line, int16_t mode) {
-  if (g_report.across_counter == 0) blank_line();
-  int count = 1;
-  int offset = 0;
-  ScreenEntry across;
-  if (read_report_entry(kReadAcrossEntry, section, &across) == 0) {
-    count = std::clamp<int>(across.bytes[report_record::kAcrossCount], 1, kReportAcrossLimit);
-    offset = across.bytes[report_record::kAcrossOffsets + g_report.across_counter];
-  }
-  ScreenEntry entry;
-  while (read_report_entry(kReadNextEntry, section, &entry) == 0) {
-    if (entry.row() > line) break;
-    if (entry.row() == line) place_entry(entry, offset, mode);
-  }
+// The across entry's count and this occurrence's offset.
+void across_place(const ScreenEntry& across, int* count, int* offset) {
+  *count = std::clamp<int>(across.bytes[report_record::kAcrossCount], 1, kReportAcrossLimit);
+  *offset = across.bytes[report_record::kAcrossOffsets + g_report.across_counter];
+}
+
+void end_across_occurrence(int count) {
   ++g_report.across_counter;
   if (g_report.across_counter >= count) {
     output_line(g_report.line);
     g_report.across_counter = 0;
   }
+}
+
+void print_across_section(int16_t section, int16_t line, int16_t mode) {
+  if (g_report.across_counter == 0) blank_line();
+  int count = 1;
+  int offset = 0;
+  ScreenEntry entry;
+  if (const TableSection* kept = table_section(section)) {
+    if (kept->across != nullptr) across_place(*kept->across, &count, &offset);
+    // The entries before the line's start lie on rows above it.
+    const int from = line < 0 ? 0 : kept->from_row[std::min<int>(line, 255)];
+    for (int e = from; e < kept->count && kept->entries[e].row() <= line; ++e) {
+      if (kept->entries[e].row() != line) continue;
+      entry = kept->entries[e];
+      place_entry(entry, offset, mode);
+    }
+    end_across_occurrence(count);
+    return;
+  }
+  ScreenEntry across;
+  if (read_report_entry(kReadAcrossEntry, section, &across) == 0) across_place(across, &count, &offset);
+  while (read_report_entry(kReadNextEntry, section, &entry) == 0) {
+    if (entry.row() > line) break;
+    if (entry.row() == line) place_entry(entry, offset, mode);
+  }
+  end_across_occurrence(count);
 }
 
 }  // namespace
@@ -142,7 +177,11 @@ int16_t print_section(int16_t section, int16_t line, int16_t mode) {
   if (section < 0) section = static_cast<int16_t>(-section);
 
   ScreenEntry& header = g_report.work_entry;
-  if (read_report_entry(kReadSectionHeader, section, &header) != 0) return 0;
+  if (const TableSection* kept = table_section(section)) {
+    header = kept->header;
+  } else if (read_report_entry(kReadSectionHeader, section, &header) != 0) {
+    return 0;
+  }
   const char type = static_cast<char>(header.bytes[report_record::kSectionType]);
   const int lines = header.bytes[report_record::kSectionLines];
   if (type == kSectionNormal) {

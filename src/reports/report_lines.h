@@ -41,8 +41,10 @@ constexpr int16_t kMessageSectionNotFound = 42;
 // Lines on the screen between two RTN prompts.
 constexpr int kScreenPageLines = 20;
 
-// Lines for an output file are written in blocks of up to this many bytes.
-constexpr int kFileBlockSize = 4096;
+// Lines for an output file are written in blocks of up to this many bytes:
+// a printed form is some 4 KB, and a block of four forms makes one write
+// (and one look at the keyboard) serve several employees.
+constexpr int kFileBlockSize = 16384;
 
 // Composes the lines of a section and sends them (see the modes above). A
 // negative section number prints without keyboard checks. line is used by

@@ -32,6 +32,31 @@ struct ReportState {
 
 ReportState& report_state();
 
+// A section of the report table in memory, found once per report instead
+// of once per line: a form of many lines across would otherwise search the
+// table for its header, and walk its entries from the first, for every
+// line it prints.
+struct TableSection {
+  const ScreenEntry* table = nullptr;   // the table it was found in
+  int16_t section = -1;
+  ScreenEntry header = {};              // as it stood when found
+  const ScreenEntry* entries = nullptr; // the entries after the header
+  int count = 0;
+  const ScreenEntry* across = nullptr;  // the across-positions entry, or nullptr
+  // from_row[r]: the first entry at or after which some entry's row is r or
+  // more; every entry before it lies on a row above r.
+  uint16_t from_row[256] = {};
+};
+
+// The section in the report table in memory; nullptr when the report is
+// read from its file or the table has no entry of the section. A section
+// is found once in a report (from begin_output to finish_report, while the
+// report's formats stay loaded); it is found afresh when its header no
+// longer stands where it was found, or the table is another.
+const TableSection* table_section(int16_t section);
+// The sections found are forgotten: a report begins or ends.
+void forget_table_sections();
+
 // The prompt that ends a screenful of a scrolling report.
 constexpr const char* kReturnPrompt = "Please Enter RTN To Continue:";
 

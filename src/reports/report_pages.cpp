@@ -59,6 +59,9 @@ int16_t new_page() {
 
 int16_t finish_report() {
   const OutputState& output = output_state();
+  // The report's formats may be released after it: its sections are not
+  // looked for there again.
+  forget_table_sections();
   switch (output_destination()) {
     case kDestinationAux:
       format_to_console("%s", station_text(station::kAuxPortOff));

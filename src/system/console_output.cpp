@@ -13,6 +13,7 @@
 #include "system/screen_internal.h"
 #include "system/station_config.h"
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 #include "system/terminal.h"
 
 namespace {
@@ -135,9 +136,11 @@ void match_clear_text(uint8_t c, int16_t flags) {
 // cells. A printable character fills the cell at the cursor and moves it
 // one column on; carriage return and backspace move it as they do on every
 // terminal. Anything else (a line feed, which may scroll; an escape, which
-// may begin any sequence; the other control characters and the C1 range,
-// which some terminals act on) leaves the cursor and the cells unknown,
-// and an escape the attributes too.
+// may begin any sequence, an erase among them; the other control
+// characters and the C1 range, which some terminals act on) leaves the
+// cursor and the cells unknown, and an escape the attributes too. Cells
+// unknown are both kinds the layer keeps: the blanks of the clear-screen
+// text and the direct methods' cells shown, which are then all sent again.
 void follow_console_byte(uint8_t c) {
   TerminalKnown& t = g_screen_state.terminal;
   const int16_t flags_before = t.flags;
@@ -145,8 +148,12 @@ void follow_console_byte(uint8_t c) {
     if (!t.cursor_known) {
       // Written somewhere: which cell it took is not known.
       forget_cleared_cells();
+      resend_all_cells();
     } else {
-      t.cleared[t.row * kScreenColumns + t.column] = false;
+      const int cell = t.row * kScreenColumns + t.column;
+      t.cleared[cell] = false;
+      // The terminal no longer shows the adapter's cell there.
+      g_screen_state.shown_cells[cell] = 0;
       // After the last column the terminal waits to wrap: where the next
       // character lands depends on the terminal.
       if (++t.column >= kScreenColumns) t.cursor_known = false;
@@ -157,7 +164,10 @@ void follow_console_byte(uint8_t c) {
     --t.column;
   } else if (c != 7) {
     t.cursor_known = false;
-    if (c != 8) forget_cleared_cells();
+    if (c != 8) {
+      forget_cleared_cells();
+      resend_all_cells();
+    }
     if (c == 27) {
       t.flags = -1;
       t.video = -1;
@@ -234,10 +244,19 @@ void flush_console_text() {
 
 ScreenState& screen_state() { return g_screen_state; }
 
+void reset_screen_state() {
+  g_screen_state = ScreenState{};
+  reset_window_stack();
+}
+
+uint16_t adapter_cell(int row, int column) {
+  return g_screen_state.video_memory[row * kScreenColumns + column];
+}
+
 void discard_console_output() { g_screen_state.console_count = 0; }
 
 int screen_method() {
-  if (!station_config().loaded) return 0;
+  if (!station_loaded()) return 0;
   const uint8_t method = station_byte(station::kScreenAccess);
   return method >= 1 && method <= 3 ? method : 0;
 }

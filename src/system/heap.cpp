@@ -196,7 +196,7 @@ void out_of_memory(int16_t context, int32_t size) {
   char work[128];
   format_to_buffer(work, "\a%4s%02d:%5s:%d/26R Out Of Memory. Size Needed - %ld",
                    identity.module_code, identity.program_number, identity.version, context, size);
-  if (station_config().loaded) {
+  if (station_loaded()) {
     print_at(kMessageRow, 0, 1, "%s", work);
   } else {
     format_to_console("\n%s\n", work);

@@ -5,6 +5,7 @@
 
 #include "system/screen_internal.h"
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 #include "system/terminal.h"
 
 namespace {

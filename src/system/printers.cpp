@@ -12,6 +12,7 @@
 
 #include "system/format.h"
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 
 extern char** environ;

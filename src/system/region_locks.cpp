@@ -12,6 +12,7 @@
 #include "system/heap.h"
 #include "system/os_call_count.h"
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 
 namespace {

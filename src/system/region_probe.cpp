@@ -8,6 +8,7 @@
 #include "system/os_call_count.h"
 #include "system/region_locks.h"
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 
 namespace {

@@ -32,67 +32,17 @@ struct WindowEntry {
   uint16_t* save = nullptr;   // recorded cells: character << 8 | attribute flags
 };
 
-// What the screen layer knows of the terminal itself: where its cursor
-// stands, which attributes it has selected and, on a console terminal,
-// which cells are still blank from the station's clear-screen text. No
-// cursor address or attribute is sent again while it holds, and no blank
-// over a blank. Anything the layer cannot follow (a line feed, an escape
-// sequence inside text, a write it did not make) makes it unknown, and the
-// next move, attribute and text are sent in full.
-struct TerminalKnown {
-  bool cursor_known = false;
-  int16_t row = 0;            // on the screen, from 0
-  int16_t column = 0;
-  int16_t flags = -1;         // console: the attribute flags selected; -1 not known
-  int16_t video = -1;         // direct: the PC attribute sent as colour escapes; -1 not known
-  bool coloured = false;      // direct colours may be set: reset before console text and at the end
-  // Console cells the clear-screen text blanked and nothing wrote since.
-  bool cleared[kScreenRows * kScreenColumns] = {};
-  // Where the next console character goes when a cursor move has not been
-  // sent yet: it goes with the next character that has to be written, or
-  // with a flush when move_cursor made it (explicit). Not known: wherever
-  // the terminal's cursor is. A column of 80: past the last cell, which was
-  // a blank left out.
-  bool next_known = false;
-  bool next_explicit = false;
-  int16_t next_row = 0;
-  int16_t next_column = 0;
-  // How much of the station's clear-screen text the last bytes were, and
-  // the attribute flags it began under.
-  int16_t clear_matched = 0;
-  int16_t clear_flags = -1;
-};
-
-struct ScreenState {
-  int16_t cursor_row = 0;     // direct methods
-  int16_t cursor_column = 0;
-  uint16_t cell_attribute = 0;  // video attribute of the current flags, in the high byte
-  int16_t attribute_flags = 0;
-  uint8_t video_attributes[7] = {};
-  char console_buffer[kConsoleBufferSize] = {};
-  int16_t console_count = 0;
-  uint8_t key_pushback = 0;   // 0 none, 0xFF a zero key, else the key
-  int16_t window_level = 0;
-  int16_t window_counter = 0;
-  int16_t recording = 0;      // characters are recorded while above 0
-  WindowEntry windows[kWindowLevels];
-  uint16_t full_screen_save[kFullScreenSaveSize / 2] = {};
-  uint16_t video_memory[kScreenRows * kScreenColumns] = {};  // the emulated adapter
-  // The emulated hardware cursor of the direct methods.
-  int16_t hardware_row = 0;
-  int16_t hardware_column = 0;
-  // What the terminal shows of the emulated adapter, so that only changed
-  // cells are sent (0: nothing sent yet).
-  uint16_t shown_cells[kScreenRows * kScreenColumns] = {};
-  // The adapter or its cursor changed since the terminal was last shown
-  // them, under the direct method recorded here; bells rung meanwhile.
-  bool cells_pending = false;
-  int16_t cells_method = 0;
-  int16_t bells_pending = 0;
-  TerminalKnown terminal;
-};
-
-ScreenState& screen_state();
+// The screen layer as a station starts it: nothing drawn, nothing recorded,
+// no window open, nothing known of the terminal. A harness that sets a
+// fresh station up, or clears one away after a run, starts here.
+void reset_screen_state();
+// Recording into the open window's save buffer starts, as it does after
+// clear_whole_screen, on a screen that was not cleared (a harness that
+// draws on the screen as it stands).
+void start_screen_recording();
+// The cell of the emulated adapter at a position: character in the low
+// byte, video attribute in the high byte (0: never written).
+uint16_t adapter_cell(int row, int column);
 
 // The screen-access method in effect: 0 unless the configuration is loaded
 // and selects a direct method.

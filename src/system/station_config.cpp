@@ -1,4 +1,5 @@
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
 
 #include <cstring>
 
@@ -22,6 +23,10 @@ void set_station_bytes(int offset, const void* bytes, int length) {
 }
 
 void set_station_loaded(bool loaded) { g_station_config.loaded = loaded ? 1 : 0; }
+
+bool station_loaded() { return g_station_config.loaded != 0; }
+
+const uint8_t* station_record() { return g_station_config.record; }
 
 const char* station_text(int offset) {
   // Every text field is 25 bytes or less and the record ends in unused

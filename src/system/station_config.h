@@ -2,7 +2,7 @@
 // configuration file, kept in one process-wide area. Texts are NUL-terminated
 // within their fields. It is cleared at start-up and filled when the program
 // initialisation loads the station record; tests fill it with a terminal
-// description of their own.
+// description of their own. The area itself is in station_config_internal.h.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +39,6 @@ constexpr int kLastUpdateDate = 795;  // 9
 constexpr int kScreenAccess = 807;    // 0 console; after loading 1 mono, 2 colour, 3 BIOS
 }  // namespace station
 
-struct StationConfig {
-  uint8_t record[kStationRecordLength] = {};
-  int16_t loaded = 0;  // the configuration loaded flag
-};
-
-StationConfig& station_config();
-
 // The whole record and the loaded flag cleared (the process's start: no
 // station is known yet).
 void clear_station_config();
@@ -60,6 +53,11 @@ void set_station_bytes(int offset, const void* bytes, int length);
 // screen then goes the console way) and when the station is released with a
 // direct screen method, which is chosen again with the next record.
 void set_station_loaded(bool loaded);
+// The configuration loaded flag as it stands.
+bool station_loaded();
+// The whole record in memory, to read (its bytes change only through the
+// operations above).
+const uint8_t* station_record();
 
 // A text field of the record (always terminated inside the record).
 const char* station_text(int offset);

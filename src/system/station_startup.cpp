@@ -1,5 +1,6 @@
 // Start-up checks, the station set-up and the orderly end of a station.
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 
 #include <cstring>
 #include <span>
@@ -59,6 +60,20 @@ void add_directory_separator(const char* name) {
 }  // namespace
 
 StartupState& startup_state() { return g_startup; }
+
+int16_t os_type() { return g_startup.os_type; }
+int16_t printer_limit() { return g_startup.printer_limit; }
+int16_t terminal_number() { return g_startup.terminal_number; }
+bool system_check_done() { return g_startup.system_checked != 0; }
+bool station_is_set_up() { return g_startup.station_set_up != 0; }
+
+void set_os_type(int16_t os_type) { g_startup.os_type = os_type; }
+void set_terminal_number(int16_t number) { g_startup.terminal_number = number; }
+
+void set_startup_done(bool system_checked, bool station_set_up) {
+  g_startup.system_checked = system_checked ? 1 : 0;
+  g_startup.station_set_up = station_set_up ? 1 : 0;
+}
 
 void skip_system_check() { g_startup.system_checked = 1; }
 
@@ -152,7 +167,7 @@ int16_t release_station() {
 
   // A direct screen writer is chosen again, with the configuration, before
   // the next screen output.
-  if (station_config().loaded != 0 && station_byte(station::kScreenAccess) != 0) {
+  if (station_loaded() && station_byte(station::kScreenAccess) != 0) {
     set_station_loaded(false);
   }
   return 0;

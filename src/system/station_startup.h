@@ -9,18 +9,22 @@
 // The program's one exit as control registers it (see set_fatal_handler).
 using FatalHandler = void (*)(int signal_number);
 
-struct StartupState {
-  int16_t system_checked = 0;   // set at the start of check_system
-  int16_t os_type = 5;
-  int16_t printer_limit = 5;
-  int16_t open_handle_limit = 20;
-  int16_t station_set_up = 0;
-  int16_t terminal_number = 0;
-  int16_t exit_in_progress = 0;  // the orderly end has begun
-  FatalHandler fatal_handler = nullptr;  // the program's own end, once registered
-};
+// The settings as the checks found them (OsType 5, printer limit 5,
+// terminal 0 before they run).
+int16_t os_type();
+int16_t printer_limit();
+int16_t terminal_number();
+// Whether check_system has run (or was skipped) and setup_station has run.
+bool system_check_done();
+bool station_is_set_up();
 
-StartupState& startup_state();
+// A station that a harness runs (a test, a benchmark, the kit's stations
+// and heap walks) is given its settings instead of finding them, and its
+// two start-up steps count as done, or not done, without being run. The
+// state itself is in station_startup_internal.h.
+void set_os_type(int16_t os_type);
+void set_terminal_number(int16_t number);
+void set_startup_done(bool system_checked, bool station_set_up);
 
 void check_system();
 // The start-up checks count as done without being run (a process that only

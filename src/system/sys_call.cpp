@@ -2,6 +2,7 @@
 #include "system/sys_call.h"
 
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 
 void ensure_system_checked() {
   if (startup_state().system_checked == 0) check_system();

@@ -141,6 +141,8 @@ void clear_whole_screen(int16_t flags) {
   s.recording = 1;
 }
 
+void start_screen_recording() { screen_state().recording = 1; }
+
 int16_t window_level() { return screen_state().window_level; }
 
 const WindowEntry& open_window_entry() { return current_window(); }

@@ -13,6 +13,8 @@
 #include "station_fixture.h"
 #include "system/process_context.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
+#include "system/station_startup_internal.h"
 #include "temp_dir.h"
 
 namespace {

@@ -24,6 +24,7 @@
 #include "system/region_locks.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_startup_internal.h"
 
 namespace {
 

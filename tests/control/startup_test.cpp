@@ -10,9 +10,12 @@
 
 #include "system/handle_table.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 #include "system/heap.h"
 #include "system/process.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 

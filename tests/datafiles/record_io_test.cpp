@@ -18,6 +18,7 @@
 #include "forms/messages.h"
 #include "other_station.h"
 #include "system/os_call_count.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 
 namespace {

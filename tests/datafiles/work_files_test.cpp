@@ -18,6 +18,7 @@
 #include "path_table_writer.h"
 #include "system/handle_table.h"
 #include "system/process_context.h"
+#include "system/station_startup_internal.h"
 
 namespace {
 

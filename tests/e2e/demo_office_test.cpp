@@ -19,6 +19,7 @@
 #include "definitions_source.h"
 #include "demo_office.h"
 #include "forms/messages.h"
+#include "menu_session.h"
 #include "payroll_records.h"
 #include "pty_driver.h"
 #include "station_fixture.h"
@@ -75,8 +76,7 @@ bool wait_for_list_text(PtyDriver& driver, const std::string& text) {
 TEST(DemoOfficeTest, EmployeeHistoryAddChangeViewAndPrint) {
   DemoOffice office;
   PtyDriver driver;
-  ASSERT_TRUE(office.start(driver, 4));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(office, driver, 4, kPayrollMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "1", kHistoryMenu));
 
   // Add: Enter on the empty look-up takes the first employee.
@@ -133,8 +133,7 @@ TEST(DemoOfficeTest, EmployeeHistoryAddChangeViewAndPrint) {
   EXPECT_NE(printed.find(office.company_name()), std::string::npos) << printed;
 
   ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
   expect_sound(office);
 }
 
@@ -296,8 +295,7 @@ std::string printed_line(const std::string& report, const std::string& number) {
 TEST(DemoOfficeTest, ATaxReturnForTheQuarterAddsUpTheOfficesRecords) {
   DemoOffice office;
   PtyDriver driver;
-  ASSERT_TRUE(office.start(driver, 5));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(office, driver, 5, kPayrollMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "2", "Select- Quit,Report:"));
   ASSERT_TRUE(typed_until_prompt(driver, "R\r", "Report Selected."));
   driver.type("\r");  // the first report of the list
@@ -313,8 +311,7 @@ TEST(DemoOfficeTest, ATaxReturnForTheQuarterAddsUpTheOfficesRecords) {
   driver.type("N\r");  // no allocation
   ASSERT_TRUE(print_to_file(driver, "tax.txt", "Select- Quit,Report:")) << driver.screen_text();
   ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 
   const std::string report = file_contents(office.file("TAX.TXT"));
   ASSERT_FALSE(report.empty());
@@ -350,15 +347,13 @@ TEST(DemoOfficeTest, ATaxReturnForTheQuarterAddsUpTheOfficesRecords) {
 TEST(DemoOfficeTest, TheW2sGoToAFile) {
   DemoOffice office;
   PtyDriver driver;
-  ASSERT_TRUE(office.start(driver, 6));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(office, driver, 6, kPayrollMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "3", "Select- Quit,W-2's,1099's:"));
   ASSERT_TRUE(typed_until_prompt(driver, "W\r", "W-2's Selected."));
   ASSERT_TRUE(enter_until_prompt(driver, kOutputPrompt)) << driver.screen_text();
   ASSERT_TRUE(print_to_file(driver, "w2.txt", "Select- Quit,W-2's,1099's:")) << driver.screen_text();
   ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 
   // A form for the first active employee, with the company as employer.
   const std::string forms = file_contents(office.file("W2.TXT"));
@@ -377,8 +372,7 @@ TEST(DemoOfficeTest, ASystemDefaultsChangeIsThereWhenTheStationStartsAgain) {
   DemoOffice office;
   {
     PtyDriver driver;
-    ASSERT_TRUE(office.start(driver, 7));
-    ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+    ASSERT_NO_FATAL_FAILURE(start_at_menu(office, driver, 7, kPayrollMenu));
     ASSERT_TRUE(typed_until_prompt(driver, "4", "Select- Quit,Decimals,Change,Benefits:"));
     ASSERT_TRUE(typed_until_prompt(driver, "C\r", "Change Selected."));
     // The third field of the first page, the local tax ID.
@@ -392,23 +386,20 @@ TEST(DemoOfficeTest, ASystemDefaultsChangeIsThereWhenTheStationStartsAgain) {
     ASSERT_EQ(driver.wait_exit(), 0);
   }
   PtyDriver driver;
-  ASSERT_TRUE(office.start(driver, 7));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(office, driver, 7, kPayrollMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "4", "Select- Quit,Decimals"));
   ASSERT_TRUE(typed_until_prompt(driver, "C\r", "Change Selected."));
   EXPECT_TRUE(wait_for_row(driver, 3, "EIT 99-0001")) << driver.screen_text();
   ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, "Select- Quit,Decimals"));
   ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
   expect_sound(office);
 }
 
 TEST(DemoOfficeTest, F1OnAFieldShowsItsHelp) {
   DemoOffice office;
   PtyDriver driver;
-  ASSERT_TRUE(office.start(driver, 8));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(office, driver, 8, kPayrollMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "1", kHistoryMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "A\r", "Add Selected."));
   read_output_for(driver, 200);
@@ -425,8 +416,7 @@ TEST(DemoOfficeTest, F1OnAFieldShowsItsHelp) {
   EXPECT_EQ(driver.screen_text(), before);
   ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, kHistoryMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 }
 
 TEST(DemoOfficeTest, AFailingLookUpShowsItsMessagesText) {
@@ -440,8 +430,7 @@ TEST(DemoOfficeTest, AFailingLookUpShowsItsMessagesText) {
   ASSERT_FALSE(text.empty());
 
   PtyDriver driver;
-  ASSERT_TRUE(office.start(driver, 9));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPayrollMenu)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(office, driver, 9, kPayrollMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "1", kHistoryMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "A\r", "Add Selected."));
   driver.type("ZZZZ\r");  // no employee number begins so
@@ -449,8 +438,7 @@ TEST(DemoOfficeTest, AFailingLookUpShowsItsMessagesText) {
   EXPECT_EQ(driver.screen_text().find(kNoMessageText), std::string::npos) << driver.screen_text();
   ASSERT_TRUE(typed_until_prompt(driver, xterm_keys::kUp, kHistoryMenu));
   ASSERT_TRUE(typed_until_prompt(driver, "Q\r", kPayrollMenu));
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "demo_office.h"
+#include "menu_session.h"
 #include "pty_driver.h"
 #include "station_fixture.h"
 #include "system/station_config.h"
@@ -33,8 +34,7 @@ constexpr const char* kPrompt = "Select- Program 1 to 4, Esc to leave:";
 TEST(LauncherMenuTest, ShowsTheFramedMenuWithTheCompany) {
   Installation installation;
   PtyDriver driver;
-  ASSERT_TRUE(installation.start(driver, 10));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPrompt)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(installation, driver, 10, kPrompt));
 
   EXPECT_NE(driver.row(0).find("Payroll Menu"), std::string::npos) << driver.row(0);
   EXPECT_NE(driver.row(0).find("QXPR00:02.00 " + installation.station_text(station::kWorkingDate, 8)),
@@ -71,15 +71,13 @@ TEST(LauncherMenuTest, ShowsTheFramedMenuWithTheCompany) {
     EXPECT_NE(driver.row(line.row).find(line.text), std::string::npos)
         << line.text << "\n" << driver.screen_text();
   }
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 }
 
 TEST(LauncherMenuTest, AProgramChosenRunsAndItsQuitComesBackToTheMenu) {
   Installation installation;
   PtyDriver driver;
-  ASSERT_TRUE(installation.start(driver, 11));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPrompt)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(installation, driver, 11, kPrompt));
   const std::string company = " 01-" + installation.company_name() + " ";
 
   // By number and by first letter; Quit in each program's menu comes back.
@@ -99,8 +97,7 @@ TEST(LauncherMenuTest, AProgramChosenRunsAndItsQuitComesBackToTheMenu) {
     // The way back names nothing as missing.
     EXPECT_EQ(driver.row(23).find_first_not_of(' '), std::string::npos) << driver.row(23);
   }
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 }
 
 TEST(LauncherMenuTest, NamesWhatIsNotInstalledAndOffersTheMenu) {
@@ -134,8 +131,7 @@ TEST(LauncherMenuTest, AProgramTheCompanyMayNotUseIsRefusedOnTheMenu) {
   Installation installation;
   installation.withdraw_program(25);
   PtyDriver driver;
-  ASSERT_TRUE(installation.start(driver, 15));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPrompt)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(installation, driver, 15, kPrompt));
   driver.type("2");
   ASSERT_TRUE(wait_for_row(driver, 23, "Tax Returns is not available for company 01."))
       << driver.screen_text();
@@ -148,24 +144,21 @@ TEST(LauncherMenuTest, AProgramTheCompanyMayNotUseIsRefusedOnTheMenu) {
 TEST(LauncherMenuTest, F1ShowsTheMenusHelp) {
   Installation installation;
   PtyDriver driver;
-  ASSERT_TRUE(installation.start(driver, 16));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPrompt)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(installation, driver, 16, kPrompt));
   const std::string item = driver.row(5);
   driver.type(xterm_keys::kF1);
   // The help window covers the menu's first item; any key closes it.
   EXPECT_TRUE(wait_for_row_change(driver, 5, item)) << driver.screen_text();
   driver.type(" ");
   EXPECT_TRUE(wait_for_row_change(driver, 5, item, true)) << driver.screen_text();
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 }
 
 TEST(LauncherMenuTest, F1WithoutTheModulesHelpFileShowsTheMenusOwnHelp) {
   Installation installation;
   installation.remove("QXPRHELP.DAT");
   PtyDriver driver;
-  ASSERT_TRUE(installation.start(driver, 17));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPrompt)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(installation, driver, 17, kPrompt));
   const std::string item = driver.row(5);
   driver.type(xterm_keys::kF1);
   // First the message that names the missing file, then the help.
@@ -176,15 +169,13 @@ TEST(LauncherMenuTest, F1WithoutTheModulesHelpFileShowsTheMenusOwnHelp) {
   driver.type(" ");
   EXPECT_TRUE(wait_until_gone(driver, "The payroll menu starts")) << driver.screen_text();
   EXPECT_TRUE(wait_for_row_change(driver, 5, item, true)) << driver.screen_text();
-  driver.type(xterm_keys::kEsc);
-  EXPECT_EQ(driver.wait_exit(), 0);
+  leave_menu(driver);
 }
 
 TEST(LauncherMenuTest, TheNavigationPromptsModuleMenuIsThisMenu) {
   Installation installation;
   PtyDriver driver;
-  ASSERT_TRUE(installation.start(driver, 18));
-  ASSERT_TRUE(wait_for_row(driver, 22, kPrompt)) << driver.screen_text();
+  ASSERT_NO_FATAL_FAILURE(start_at_menu(installation, driver, 18, kPrompt));
   driver.type(xterm_keys::kCtrlZ);
   ASSERT_TRUE(wait_for_row(driver, 23, "Abort exit, Quit, Product menu, Module menu:"))
       << driver.screen_text();

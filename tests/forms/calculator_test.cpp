@@ -18,6 +18,7 @@
 #include "station_fixture.h"
 #include "system/heap.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 
 namespace {
 

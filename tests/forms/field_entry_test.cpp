@@ -28,6 +28,7 @@
 #include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
 #include "system/terminal.h"
 
 namespace {

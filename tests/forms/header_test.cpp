@@ -16,6 +16,8 @@
 #include "system/heap.h"
 #include "system/process_context.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
+#include "system/station_startup_internal.h"
 #include "system/terminal.h"
 
 namespace {

@@ -36,6 +36,7 @@
 #include "system/heap.h"
 #include "system/process_context.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 #include "temp_dir.h"
 
 namespace {

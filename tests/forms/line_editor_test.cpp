@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "forms/key_table.h"
+#include "forms/key_table_internal.h"
 #include "forms/messages.h"
 #include "station_fixture.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "scripted_terminal.h"
 #include "system/process_context.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 
 namespace {
 

@@ -23,7 +23,9 @@
 #include "system/os_call_count.h"
 #include "system/process_context.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
 #include "temp_dir.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "system/heap.h"
 #include "system/process_context.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 
 namespace {
 

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   write_fuzz_file("QXPR01FR.DAT", file);
 
   kit_prepare_process();
-  startup_state().terminal_number = static_cast<int16_t>(terminal % 32);
+  set_terminal_number(static_cast<int16_t>(terminal % 32));
   ProgramIdentity& identity = program_identity();
   identity = ProgramIdentity{};
   std::strcpy(identity.module_code, "QXPR");

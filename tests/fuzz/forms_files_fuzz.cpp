@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                              : StationFixture::Access::Console);
   OperatorTerminal terminal;
   install_terminal_device(&terminal);
-  screen_state().recording = 1;
+  start_screen_recording();
   ProgramIdentity& id = program_identity();
   id = ProgramIdentity{};
   std::snprintf(id.module_code, sizeof id.module_code, "QXPR");
@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mark_format_blocks_empty();
   message_state() = MessageState{};
   message_cache() = MessageCache{};
-  key_decoder_state() = KeyDecoderState{};
+  reset_key_decoder();
   // No message file unless the input is one: messages then take the
   // "refer to manual" path with its wait.
   std::remove(directory().file(kMessageFileName).c_str());
@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       exercise_help(file, data[2]);
       break;
   }
-  while (screen_state().window_level > 0) close_window();
+  while (window_level() > 0) close_window();
   install_terminal_device(nullptr);
   mark_format_blocks_empty();
   heap_reset();

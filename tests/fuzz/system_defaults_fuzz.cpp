@@ -236,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int n = 0; n < VirtualTerminal::kRows; ++n) std::fprintf(stderr, "%2d|%s|\n", n, terminal.row(n).c_str());
     std::fprintf(stderr, "next program %s\n", next_program_name());
   }
-  while (screen_state().window_level > 0) close_window();
+  while (window_level() > 0) close_window();
   // Whatever is left of the typed keys is not for the next input.
   while (terminal.keys_left() > 0) terminal.VirtualTerminal::read_byte(1);
   install_terminal_device(&payroll.terminal());

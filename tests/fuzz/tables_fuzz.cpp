@@ -113,13 +113,13 @@ void read_report_formats() {
 }
 
 void read_configuration() {
-  startup_state().terminal_number = static_cast<int16_t>(g_choice.first % 32);
-  station_config() = StationConfig{};
+  set_terminal_number(static_cast<int16_t>(g_choice.first % 32));
+  clear_station_config();
   if (load_station_configuration() == 0) refresh_working_date(1);
 }
 
 void read_application_table() {
-  startup_state().terminal_number = static_cast<int16_t>(g_choice.first % 32);
+  set_terminal_number(static_cast<int16_t>(g_choice.first % 32));
   char company[3] = {};
   station_company("QXPR", company);
   station_company("QXAR", company);
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int16_t status = 0;
   run_program("QXPR2202.OVR", &status, kTable);
 
-  while (screen_state().window_level > 0) close_window();
+  while (window_level() > 0) close_window();
   for (int16_t handle = 3; handle < kHandleCount; ++handle) {
     if (handle != kPrinterHandle) sys_close(handle);
   }

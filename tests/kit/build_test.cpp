@@ -15,28 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Every file under directory with its bytes, by path relative to it.
-std::map<std::string, std::string> tree(const std::string& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (!entry.is_regular_file()) continue;
-    files[fs::relative(entry.path(), directory).string()] = read_text(entry.path().string());
-  }
-  return files;
-}
-
 TEST(KitBuild, AProblemLeavesTheInstallationAsItWas) {
   TempDir dir;
   const std::string sources = dir.file("src/");
@@ -63,7 +41,7 @@ TEST(KitBuild, AProblemLeavesTheInstallationAsItWas) {
     EXPECT_EQ(run.exit_code, kKitExitUsage) << c.name;
     EXPECT_NE(run.err.find(c.problem), std::string::npos) << c.name << "\n" << run.err;
     EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << c.name;
-    const auto files = tree(installation);
+    const auto files = file_tree(installation);
     ASSERT_EQ(files.size(), 1u) << c.name;
     EXPECT_EQ(files.begin()->second, "what a clerk entered") << c.name;
   }
@@ -121,9 +99,9 @@ TEST(KitBuild, TheSourcesBuildTheSameBytesEveryTime) {
   SourceProblems problems;
   ASSERT_TRUE(build_installation(QX_DATA_DIR, dir.file("inst"), &problems))
       << (problems.empty() ? "" : SourceProblems::line_of(problems.all()[0]));
-  const auto first = tree(dir.file("inst"));
+  const auto first = file_tree(dir.file("inst"));
   ASSERT_TRUE(build_installation(QX_DATA_DIR, dir.file("inst"), &problems));
-  const auto second = tree(dir.file("inst"));
+  const auto second = file_tree(dir.file("inst"));
   EXPECT_EQ(first.size(), second.size());
   for (const auto& [name, bytes] : first) {
     const auto other = second.find(name);
@@ -138,7 +116,7 @@ TEST(KitBuild, ABrokenFieldNamesFileAndLineAndKeepsTheInstallation) {
   TempDir dir;
   SourceProblems problems;
   ASSERT_TRUE(build_installation(QX_DATA_DIR, dir.file("inst"), &problems));
-  const auto before = tree(dir.file("inst"));
+  const auto before = file_tree(dir.file("inst"));
   // The employee's federal id widened past the next field's offset.
   copy_sources(dir.file("src"), "QXPR01FR.toml",
                "name = \"federal_id\", type = \"T\", offset = 16, length = 20",
@@ -147,7 +125,7 @@ TEST(KitBuild, ABrokenFieldNamesFileAndLineAndKeepsTheInstallation) {
   EXPECT_EQ(run.exit_code, kKitExitUsage);
   EXPECT_NE(run.err.find(dir.file("src") + "/QXPR01FR.toml:"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("is unchanged"), std::string::npos) << run.err;
-  const auto after = tree(dir.file("inst"));
+  const auto after = file_tree(dir.file("inst"));
   EXPECT_EQ(before.size(), after.size());
   EXPECT_TRUE(before == after) << "the installation changed";
 }

@@ -370,14 +370,8 @@ TEST(DefinitionsSource, TheNodesAnIndexIsPromisedAreEnough) {
       shape.capacity = index_nodes_needed(c.max_keys, c.records);
       const std::string path = dir.file("INDEX.DAT");
       ASSERT_EQ(write_index_file(path, shape, true), 0);
-      HandFile file;
-      file.path = path;
-      file.file_number = 2;
-      file.record_length = shape.node_length;
-      file.file_kind = 'K';
-      file.fields = {{1, kControlRecordType, 'L', 4, kChangedNotKey}};
       int16_t handle = -1;
-      ASSERT_EQ(open_file_by_hand(file, kOpenShared, &handle), 0);
+      ASSERT_EQ(open_number_index(path, shape.node_length, &handle), 0);
       int failed = 0;
       for (uint32_t value : values) failed += insert_key(number_key(value), handle) != 0 ? 1 : 0;
       // Taking every other key out and putting it back churns the nodes.

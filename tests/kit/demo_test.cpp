@@ -292,18 +292,6 @@ TEST_F(DemoInstallation, LedgerAccountAndReceivablesRecordsAreThere) {
   }
 }
 
-void write_text(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(DemoSources, MistakesAreReportedOnTheirLineAndNothingIsMade) {
   struct Case {
     const char* name;

@@ -1,11 +1,16 @@
 // Shared pieces of the kit's tests: running a command with its output
-// captured, and small files built with the kit's own writers.
+// captured, small files built with the kit's own writers, whole files as
+// strings.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,6 +64,17 @@ inline std::vector<uint8_t> number_key(uint32_t value) {
   return key;
 }
 
+// Opens a written index of numbers by hand, shared; the status of the open.
+inline int16_t open_number_index(const std::string& path, uint16_t node_length, int16_t* handle) {
+  HandFile file;
+  file.path = path;
+  file.file_number = 2;
+  file.record_length = node_length;
+  file.file_kind = 'K';
+  file.fields = {{1, kControlRecordType, 'L', 4, kChangedNotKey}};
+  return open_file_by_hand(file, kOpenShared, handle);
+}
+
 // Writes the index and inserts the values through insert_key; the file is
 // closed again. Returns the node length.
 inline uint16_t write_number_index(const std::string& path, const std::vector<uint32_t>& values,
@@ -71,17 +87,34 @@ inline uint16_t write_number_index(const std::string& path, const std::vector<ui
   shape.max_height = 8;
   shape.capacity = capacity;
   EXPECT_EQ(write_index_file(path, shape), 0);
-  HandFile file;
-  file.path = path;
-  file.file_number = 2;
-  file.record_length = shape.node_length;
-  file.file_kind = 'K';
-  file.fields = {{1, kControlRecordType, 'L', 4, kChangedNotKey}};
   int16_t handle = -1;
-  EXPECT_EQ(open_file_by_hand(file, kOpenShared, &handle), 0);
+  EXPECT_EQ(open_number_index(path, shape.node_length, &handle), 0);
   for (uint32_t value : values) EXPECT_EQ(insert_key(number_key(value), handle), 0) << value;
   close_file_by_hand(handle);
   return shape.node_length;
+}
+
+// A whole file written from, or read into, a string of bytes.
+inline void write_text(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+inline std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every file under directory with its bytes, by path relative to it.
+inline std::map<std::string, std::string> file_tree(const std::string& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    files[std::filesystem::relative(entry.path(), directory).string()] = read_text(entry.path().string());
+  }
+  return files;
 }
 
 // Reads and writes raw records of a closed file for planting faults.

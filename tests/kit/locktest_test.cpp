@@ -25,14 +25,20 @@ std::string all_faults(const LocktestResult& result) {
   return text;
 }
 
+// A run of stations (and no searching ones) on the files in dir.
+LocktestOptions options_in(const TempDir& dir, int stations, int seconds, uint32_t seed) {
+  LocktestOptions options;
+  options.directory = dir.path();
+  options.stations = stations;
+  options.seconds = seconds;
+  options.seed = seed;
+  return options;
+}
+
 // All 32 stations a installation can have, for a short time.
 TEST(Locktest, ThirtyTwoStationsLeaveSoundFiles) {
   TempDir dir;
-  LocktestOptions options;
-  options.directory = dir.path();
-  options.stations = 32;
-  options.seconds = 4;
-  options.seed = 11;
+  LocktestOptions options = options_in(dir, 32, 4, 11);
   LocktestResult result;
   ASSERT_EQ(run_locktest(options, &result), 0);
   EXPECT_EQ(result.faults.size(), 0u) << all_faults(result);
@@ -53,12 +59,8 @@ TEST(Locktest, ThirtyTwoStationsLeaveSoundFiles) {
 
 TEST(Locktest, KilledStationReleasesItsLocks) {
   TempDir dir;
-  LocktestOptions options;
-  options.directory = dir.path();
-  options.stations = 4;
-  options.seconds = 3;
+  LocktestOptions options = options_in(dir, 4, 3, 12);
   options.kill_one = true;
-  options.seed = 12;
   LocktestResult result;
   ASSERT_EQ(run_locktest(options, &result), 0);
   EXPECT_EQ(result.faults.size(), 0u) << all_faults(result);
@@ -76,12 +78,8 @@ TEST(Locktest, KilledStationReleasesItsLocks) {
 // searching stations find always holds together.
 TEST(Locktest, SearchingStationsFindWhatTheChangingOnesLeave) {
   TempDir dir;
-  LocktestOptions options;
-  options.directory = dir.path();
-  options.stations = 8;
+  LocktestOptions options = options_in(dir, 8, 2, 15);
   options.readers = 8;
-  options.seconds = 2;
-  options.seed = 15;
   LocktestResult result;
   ASSERT_EQ(run_locktest(options, &result), 0);
   EXPECT_EQ(result.faults.size(), 0u) << all_faults(result);
@@ -112,11 +110,7 @@ TEST(Locktest, SearchingStationsFindWhatTheChangingOnesLeave) {
 
 TEST(Locktest, VerificationFindsPlantedFaults) {
   TempDir dir;
-  LocktestOptions options;
-  options.directory = dir.path();
-  options.stations = 2;
-  options.seconds = 1;
-  options.seed = 13;
+  LocktestOptions options = options_in(dir, 2, 1, 13);
   LocktestResult result;
   ASSERT_EQ(run_locktest(options, &result), 0);
   ASSERT_EQ(result.faults.size(), 0u) << all_faults(result);
@@ -169,11 +163,7 @@ TEST(Locktest, AJournalThatCannotBeWrittenStopsTheRun) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{24000, 24000};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
-    LocktestOptions options;
-    options.directory = dir.path();
-    options.stations = 2;
-    options.seconds = 3;
-    options.seed = 14;
+    LocktestOptions options = options_in(dir, 2, 3, 14);
     LocktestResult result;
     const int16_t code = run_locktest(options, &result);
     const std::string text = std::to_string(code) + "\n" + std::to_string(result.faults.size()) +

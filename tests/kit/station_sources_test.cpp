@@ -26,6 +26,8 @@
 #include "system/process_context.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
+#include "system/station_startup_internal.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;

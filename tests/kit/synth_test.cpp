@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include "datafiles/integrity_check.h"
@@ -23,21 +19,7 @@
 #include "system/sys_call.h"
 #include "temp_dir.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::map<std::string, std::string> tree(const std::string& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    files[fs::relative(entry.path(), directory).string()] = bytes.str();
-  }
-  return files;
-}
 
 bool synth(const std::string& directory, int64_t employees, uint64_t seed) {
   SourceProblems problems;
@@ -53,11 +35,11 @@ TEST(Synth, TheSameSeedGivesTheSameBytes) {
   TempDir dir;
   const std::string installation = dir.file("synth");
   ASSERT_TRUE(synth(installation, 40, 11));
-  const auto first = tree(installation);
+  const auto first = file_tree(installation);
   ASSERT_TRUE(synth(installation, 40, 11));
-  EXPECT_TRUE(tree(installation) == first);
+  EXPECT_TRUE(file_tree(installation) == first);
   ASSERT_TRUE(synth(installation, 40, 12));
-  const auto other = tree(installation);
+  const auto other = file_tree(installation);
   EXPECT_NE(other.at("data/QXPR0101.DAT"), first.at("data/QXPR0101.DAT"));
 }
 

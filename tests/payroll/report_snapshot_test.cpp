@@ -293,3 +293,163 @@ TEST_F(ReportSnapshotTest, ARecordHeldAfterTheChainHoldsNothingUp) {
 }
 
 }  // namespace
+
+namespace {
+
+DataFileSpec keyed_file(int32_t capacity = 10) {
+  DataFileSpec spec = code_file(0, capacity);
+  spec.fields[0].key_kind = 'P';
+  return spec;
+}
+
+// Another station holds record for a while, writes text into it and lets
+// it go; the returned pid is to be waited for.
+pid_t hold_and_change(const std::string& path, int32_t record, const std::string& text) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    std::string name = path;
+    int16_t own = -1;
+    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
+    if (sys_lock(record, kRecordLength, own) != 0) _exit(2);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    usleep(300 * 1000);
+    std::string bytes = text;
+    bytes.resize(kRecordLength, ' ');
+    if (sys_write(bytes.data(), record, kRecordLength, own) != 0) _exit(4);
+    sys_unlock(record, kRecordLength, own);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool held = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  return held ? pid : -1;
+}
+
+std::string padded(const std::string& text) {
+  std::string s = text;
+  s.resize(10, ' ');
+  return s;
+}
+
+}  // namespace
+
+// A file opened with old values but without keys (a chain of entries) is
+// kept once the report names it; one with keys is not.
+TEST_F(ReportSnapshotTest, AFileWithoutKeysNamedByTheReportIsKept) {
+  const int16_t handle = open(0);
+  EXPECT_TRUE(snapshot_keep_file(handle));
+  write_on_disk(3, "FIRST");
+  ASSERT_EQ(snapshot_read(3, handle, KeptFor::kReport), 0);
+  write_on_disk(3, "SECOND");
+  const uint64_t calls = os_call_count().calls;
+  ASSERT_EQ(snapshot_read(3, handle, KeptFor::kReport), 0);
+  EXPECT_EQ(os_call_count().calls, calls);
+  EXPECT_EQ(text_read(handle), padded("FIRST"));
+  // The next report names its files anew.
+  snapshot_start();
+  ASSERT_EQ(snapshot_read(3, handle, KeptFor::kReport), 0);
+  write_on_disk(3, "THIRD");
+  ASSERT_EQ(snapshot_read(3, handle, KeptFor::kReport), 0);
+  EXPECT_EQ(text_read(handle), padded("THIRD"));
+
+  const int16_t keyed = files_.create_data_file([] {
+    DataFileSpec spec = keyed_file();
+    spec.file_number = 6;
+    return spec;
+  }());
+  EXPECT_FALSE(snapshot_keep_file(keyed));
+}
+
+// The copy of a record this station holds: put back for that record only,
+// without a call.
+TEST_F(ReportSnapshotTest, ARecordBufferKeptIsPutBackForItsRecordOnly) {
+  const int16_t handle = open(0);
+  write_on_disk(4, "AS READ");
+  int32_t number = 4;
+  ASSERT_EQ(record_io(kDataRecordType, &number, handle, kModeGet), 0);
+  keep_record_buffer(4, handle);
+  files_.set_field(handle, kTextField, "PRINTED");
+  const uint64_t calls = os_call_count().calls;
+  EXPECT_FALSE(restore_record_buffer(5, handle));
+  EXPECT_EQ(text_read(handle), padded("PRINTED"));
+  EXPECT_TRUE(restore_record_buffer(4, handle));
+  EXPECT_EQ(text_read(handle), padded("AS READ"));
+  EXPECT_EQ(os_call_count().calls, calls);
+  // Once put back it is gone; so it is when a report starts.
+  EXPECT_FALSE(restore_record_buffer(4, handle));
+  keep_record_buffer(4, handle);
+  snapshot_start();
+  EXPECT_FALSE(restore_record_buffer(4, handle));
+}
+
+// A pass over every record reads them in runs, each as a get would leave
+// the buffer, the key field's mark and old value included.
+TEST_F(ReportSnapshotTest, APassReadsRunsAndLeavesWhatAGetLeaves) {
+  const int16_t handle = files_.create_data_file(keyed_file(40));
+  other_ = files_.open_again("QXPR", "01", 5);
+  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  FieldEntry* field = first_field_entry(handle, kDataRecordType);
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(field_old_value(*field), nullptr);
+  const auto state = [&] {
+    return text_read(handle) + "/" + field->changed + "/" +
+           std::string(reinterpret_cast<const char*>(field_old_value(*field)), field->length);
+  };
+  for (int32_t r = 1; r <= 40; ++r) {
+    files_.set_field(handle, kTextField, "SCRIBBLED");
+    int32_t number = r;
+    ASSERT_EQ(record_io(kDataRecordType, &number, handle, kModeGet), 0);
+    const std::string after_get = state();
+    files_.set_field(handle, kTextField, "SCRIBBLED");
+    ASSERT_EQ(snapshot_read_pass(r, handle), 0);
+    ASSERT_EQ(state(), after_get) << "record " << r;
+    ASSERT_EQ(text_read(handle), padded("R" + std::to_string(r)));
+  }
+  // Far fewer calls than the probe and read of a get for each.
+  snapshot_start();
+  const uint64_t calls = os_call_count().calls;
+  for (int32_t r = 1; r <= 40; ++r) ASSERT_EQ(snapshot_read_pass(r, handle), 0);
+  EXPECT_LT(os_call_count().calls - calls, 20u);
+}
+
+// A record another station holds is waited for by the pass, and read as
+// that station left it; the record before it is read at once.
+TEST_F(ReportSnapshotTest, APassWaitsForARecordAnotherStationHolds) {
+  const int16_t handle = open(1, 20);
+  for (int32_t r = 1; r <= 20; ++r) write_on_disk(r, "R" + std::to_string(r));
+  const pid_t pid = hold_and_change(files_.path_of("QXPR", "01", 5), 6, "AFTER");
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(snapshot_read_pass(5, handle), 0);
+  EXPECT_EQ(text_read(handle), padded("R5"));
+  ASSERT_EQ(snapshot_read_pass(6, handle), 0);
+  EXPECT_EQ(text_read(handle), padded("AFTER"));
+  ASSERT_EQ(snapshot_read_pass(7, handle), 0);
+  EXPECT_EQ(text_read(handle), padded("R7"));
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// Records taken out of order (employees by name) are read one at a time,
+// each for what a get costs, not a run each.
+TEST_F(ReportSnapshotTest, APassOutOfOrderReadsOneRecordAtATime) {
+  const int16_t handle = open(1, 40);
+  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  uint64_t calls = os_call_count().calls;
+  int32_t number = 1;
+  ASSERT_EQ(record_io(kDataRecordType, &number, handle, kModeGet), 0);
+  const uint64_t get_calls = os_call_count().calls - calls;
+  ASSERT_EQ(snapshot_read_pass(20, handle), 0);
+  calls = os_call_count().calls;
+  for (int32_t r : {10, 8, 6, 4, 2}) {
+    ASSERT_EQ(snapshot_read_pass(r, handle), 0);
+    EXPECT_EQ(text_read(handle), padded("R" + std::to_string(r)));
+  }
+  EXPECT_EQ(os_call_count().calls - calls, 5 * get_calls);
+}

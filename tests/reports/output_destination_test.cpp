@@ -16,7 +16,10 @@
 #include "reports/report_lines.h"
 #include "system/printers.h"
 #include "system/printers_internal.h"
+#include "system/screen_internal.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
+#include "system/station_startup_internal.h"
 
 namespace {
 

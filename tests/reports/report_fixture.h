@@ -35,6 +35,7 @@
 #include "system/region_locks.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 

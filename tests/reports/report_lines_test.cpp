@@ -24,6 +24,7 @@
 #include "report_formats_writer.h"
 #include "scripted_terminal.h"
 #include "system/printers.h"
+#include "system/station_config_internal.h"
 #include "system/terminal.h"
 
 namespace {
@@ -579,3 +580,56 @@ TEST(ReportScreenLinesTest, AnUnfinishedReportLeavesNoLinesOnADirectScreen) {
 }
 
 }  // namespace
+
+// A form of several lines across, printed line by line: each line gets
+// the entries of its row at each occurrence. A report printed after it
+// with other formats, whose section has the same header where the first
+// one's stood, prints the entries of its own formats.
+TEST_F(ReportLinesTest, AFormAcrossPrintsEachLinesEntriesInEveryReport) {
+  // The second formats have one entry more on the first line.
+  const auto form = [](const char* top, bool second) {
+    ReportLayout r = report();
+    auto& e = r.records;
+    e.push_back(report_section_record(10, 'R', 3));
+    e.push_back(report_across_record(10, {0, 15}));
+    e.push_back(report_text_record(10, 1, 1, top));
+    if (second) e.push_back(report_text_record(10, 1, 6, "X"));
+    e.push_back(report_field_record(text_field(10, 2, 2, 1, 6)));
+    e.push_back(report_rule_record(10, 3, 1, 4, '='));
+    e.push_back(report_text_record(10, 3, 6, "end"));
+    return r;
+  };
+  struct Case {
+    const char* top;
+    bool second;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"top", false, line("top            top") + line(" one            two") +
+                         line("==== end       ==== end")},
+      {"TOP", true, line("TOP  X         TOP  X") + line(" one            two") +
+                        line("==== end       ==== end")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    std::string error;
+    ASSERT_EQ(write_report_formats(fixture_.directory(), "QXPR", "01", {form(c.top, c.second)},
+                                   &error),
+              0)
+        << error;
+    heap_reset();
+    load();
+    ASSERT_EQ(bind_variable('R', 10, 1, name_), 0);
+    to_file();
+    for (int16_t row = 1; row <= 3; ++row) {
+      for (const char* name : {"one", "two"}) {
+        std::strcpy(name_, name);
+        EXPECT_EQ(print_section(10, row, 'N'), 0);
+      }
+    }
+    EXPECT_EQ(file_output(), c.expected);
+    output_state().lines_on_page = 0;
+    release_output();
+    release_report_formats();
+  }
+}

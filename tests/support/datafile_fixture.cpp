@@ -112,7 +112,7 @@ OpenFileEntry file_entry(const std::string& module, const std::string& company,
 
 DatafileFixture::DatafileFixture() {
   write_message_file(dir_.file(kMessageFileName));
-  startup_state().os_type = 5;
+  set_os_type(5);
   heap_reset();
   clear_lock_table();
   clear_open_file_table();

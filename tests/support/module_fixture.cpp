@@ -41,7 +41,7 @@ DefinedFile index_file(uint8_t number, uint16_t field, uint8_t length, uint16_t 
 
 ModuleFixture::ModuleFixture(ModuleOptions options) : options_(options) {
   install_terminal_device(&terminal_);
-  startup_state().os_type = 5;
+  set_os_type(5);
   heap_reset();
   clear_lock_table();
   clear_open_file_table();

@@ -17,5 +17,5 @@ void start_test_program(const char* module, const char* version, int number) {
   heap_reset();
   message_state() = MessageState{};
   message_cache() = MessageCache{};
-  key_decoder_state() = KeyDecoderState{};
+  reset_key_decoder();
 }

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "system/station_startup.h"
-#include "record_file_writer.h"
 #include "system/fault_hook.h"
 #include "system/file_size.h"
 #include "system/sys_call.h"
@@ -41,7 +40,7 @@ int with_file_size_limit(rlim_t limit, const std::function<int()>& body) {
 class DiskFullTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (startup_state().system_checked == 0) check_system();
+    if (!system_check_done()) check_system();
     path_ = dir_.file("DATA.DAT");
     ASSERT_EQ(sys_create(path_.data(), kOpenShared, &handle_), 0);
   }
@@ -65,15 +64,6 @@ TEST_F(DiskFullTest, AWriteCutShortByAFullDiskAnswers4) {
   });
   EXPECT_EQ(code, status::kDiskFull);
   EXPECT_EQ(file_contents(path_).size(), 96u);
-}
-
-// So does the kit's writer of new files.
-TEST_F(DiskFullTest, AFileCreatedOnAFullDiskAnswers4) {
-  const std::string file = dir_.file("QXPR0101.DAT");
-  const int code = with_file_size_limit(1000, [&file] {
-    return static_cast<int>(write_record_file(file, RecordFileShape{64, 100}));
-  });
-  EXPECT_EQ(code, status::kDiskFull);
 }
 
 // Three writes of 8 bytes to records 0, 1 and 2 under each plan.

@@ -14,6 +14,7 @@
 
 #include "system/station_startup.h"
 #include "system/handle_table.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 

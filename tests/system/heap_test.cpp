@@ -7,7 +7,9 @@
 
 #include "system/process_context.h"
 #include "system/screen.h"
+#include "system/screen_internal.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
 #include "system/terminal.h"
 
 namespace {

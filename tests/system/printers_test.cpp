@@ -13,6 +13,7 @@
 #include <string>
 
 #include "system/station_startup.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 

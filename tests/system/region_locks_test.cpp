@@ -7,9 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "control/startup.h"
+#include "system/station_startup.h"
 #include "system/bytes.h"
 #include "system/heap.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 

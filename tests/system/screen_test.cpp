@@ -2,6 +2,7 @@
 // console terminal is sent, the emulated adapter of the direct methods, the
 // window save buffers and the key reads.
 #include "system/screen.h"
+#include "system/screen_internal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "station_fixture.h"
 #include "system/heap.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
 #include "system/terminal.h"
 
 namespace {

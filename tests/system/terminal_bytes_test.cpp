@@ -17,6 +17,7 @@
 #include "system/pause.h"
 #include "system/screen.h"
 #include "system/station_config.h"
+#include "system/station_config_internal.h"
 #include "system/terminal.h"
 
 namespace {
@@ -248,6 +249,23 @@ TEST_F(DirectBytesTest, ConsoleTextAndTheEndGetTheTerminalsOwnColours) {
   terminal.clear_output();
   restore_terminal();
   EXPECT_EQ(terminal.output(), "\x1b[0m");
+}
+
+// Console text the layer cannot follow may erase what the adapter's cells
+// put on the terminal (ESC [ 2 K takes the row away): the next refresh
+// sends every cell again, not only those changed since.
+TEST_F(DirectBytesTest, AnEraseInConsoleTextHasEveryCellSentAgain) {
+  print_at(5, 5, 0, "ab");
+  terminal.type("k");
+  ASSERT_EQ(get_key(0), 'k');
+  ASSERT_EQ(terminal.text(5, 5, 2), "ab");
+  set_station_loaded(false);
+  print_at(5, 7, 0, "\x1b[2K");
+  set_station_loaded(true);
+  print_at(5, 7, 0, "c");
+  terminal.type("k");
+  ASSERT_EQ(get_key(0), 'k');
+  EXPECT_EQ(terminal.text(5, 5, 3), "abc");
 }
 
 // The standard device holds what is written until a key is read, and then

@@ -6,6 +6,7 @@
 #include "system/station_startup.h"
 #include "other_station.h"
 #include "system/region_locks.h"
+#include "system/station_startup_internal.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
 

@@ -176,6 +176,13 @@ constexpr uint16_t kReceiptsYear = 33;
 
 std::string letter(bool yes) { return yes ? "Y" : "N"; }
 
+// A department's sums, zero for a department no employee works in.
+PeriodAmounts department_sums(const std::map<std::string, PeriodAmounts>& sums,
+                              const std::string& code) {
+  const auto found = sums.find(code);
+  return found != sums.end() ? found->second : PeriodAmounts();
+}
+
 }  // namespace
 
 void fill_employee(DemoRecord& r, const DemoCompany& office, const DemoEmployee& e,
@@ -370,11 +377,11 @@ void fill_department(DemoRecord& r, const DemoDepartment& d, const DemoTotals& t
   r.text(kCode, d.code);
   r.text(kDescription, d.description);
   r.text(kAccount, d.account);
-  const auto wages_of = totals.department_wages.find(d.code);
-  const auto hours_of = totals.department_hours.find(d.code);
+  const PeriodAmounts department_wages = department_sums(totals.department_wages, d.code);
+  const PeriodAmounts department_hours = department_sums(totals.department_hours, d.code);
   for (int p = 0; p < kPeriods; ++p) {
-    r.number(wages(p), wages_of != totals.department_wages.end() ? wages_of->second.value(p) : 0.0);
-    r.number(hours(p), hours_of != totals.department_hours.end() ? hours_of->second.value(p) : 0.0);
+    r.number(wages(p), department_wages.value(p));
+    r.number(hours(p), department_hours.value(p));
   }
 }
 
@@ -388,10 +395,8 @@ void fill_compensation_class(DemoRecord& r, const DemoCompany& office,
   PeriodAmounts class_wages;
   for (const DemoDepartment& d : office.departments) {
     if (d.compensation_class != c.code) continue;
-    const auto wages_of = totals.department_wages.find(d.code);
-    const auto hours_of = totals.department_hours.find(d.code);
-    if (wages_of != totals.department_wages.end()) class_wages.add(wages_of->second);
-    if (hours_of != totals.department_hours.end()) class_hours.add(hours_of->second);
+    class_wages.add(department_sums(totals.department_wages, d.code));
+    class_hours.add(department_sums(totals.department_hours, d.code));
   }
   for (int p = 0; p < kPeriods; ++p) {
     r.number(hours(p), class_hours.value(p));

@@ -92,23 +92,18 @@ int kit_check_keys(const KitDataFile& file, KitKeyCheck* check, std::string* err
 }
 
 int kit_check_keys_command(const KitArgs& args, const KitStreams& streams) {
-  KitCommandLine line(
-      "check-keys", "qxkit check-keys AUSER-DIR MODULE COMPANY FILE-NUMBER",
-      "the data file named by the module's definitions and its key indexes: the\n"
-      "structure checks of qxkit check, and every live record's keys in each index exactly\n"
-      "once, no key naming a free record or a record whose fields give another key.\n"
-      "Exit 1 on a fault, one line per fault.");
-  std::vector<std::string> words;
-  line.words(&words);
-  int exit_code = kKitExitOk;
-  if (!line.parse(args, streams, &exit_code)) return exit_code;
   KitDataFile file;
-  std::string error;
-  if (!kit_data_file_from_args(words, &file, &error)) {
-    std::fprintf(streams.err, "qxkit check-keys: %s\n", error.c_str());
-    return kKitExitUsage;
+  int exit_code = kKitExitOk;
+  if (!kit_data_file_command(
+          "check-keys",
+          "the data file named by the module's definitions and its key indexes: the\n"
+          "structure checks of qxkit check, and every live record's keys in each index exactly\n"
+          "once, no key naming a free record or a record whose fields give another key.\n"
+          "Exit 1 on a fault, one line per fault.",
+          args, streams, &file, &exit_code)) {
+    return exit_code;
   }
-  kit_prepare_process();
+  std::string error;
   KitKeyCheck check;
   exit_code = kit_check_keys(file, &check, &error);
   if (exit_code == kKitExitUsage) {

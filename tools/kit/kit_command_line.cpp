@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "kit_key_files.h"
+
 namespace {
 
 // The kit's help: the usage lines before the description (CLI11 puts the
@@ -131,4 +133,29 @@ bool KitCommandLine::parse(const KitArgs& args, const KitStreams& streams, int* 
   std::fprintf(streams.err, "qxkit %s: %s\n", command_.c_str(), error.c_str());
   *exit_code = kKitExitUsage;
   return false;
+}
+
+void KitCommandLine::source_option(std::string* source) {
+  *source = QX_DATA_DIR;
+  app_.add_option("--source", *source, "the sources to build, by default the kit's data directory")
+      ->type_name("SRC");
+}
+
+bool kit_data_file_command(const std::string& command, const std::string& description,
+                           const KitArgs& args, const KitStreams& streams, KitDataFile* file,
+                           int* exit_code) {
+  KitCommandLine line(command, "qxkit " + command + " AUSER-DIR MODULE COMPANY FILE-NUMBER",
+                      description);
+  std::vector<std::string> words;
+  line.words(&words);
+  *exit_code = kKitExitOk;
+  if (!line.parse(args, streams, exit_code)) return false;
+  std::string error;
+  if (!kit_data_file_from_args(words, file, &error)) {
+    std::fprintf(streams.err, "qxkit %s: %s\n", command.c_str(), error.c_str());
+    *exit_code = kKitExitUsage;
+    return false;
+  }
+  kit_prepare_process();
+  return true;
 }

@@ -26,6 +26,8 @@
 
 #include "kit_setup.h"
 
+struct KitDataFile;
+
 class KitCommandLine {
  public:
   // usage: the synopsis lines after "usage: " (further lines indented by
@@ -49,6 +51,10 @@ class KitCommandLine {
                       int64_t maximum, std::function<void(int64_t)> store,
                       const std::string& description);
 
+  // --source SRC: the directory of the installation's readable sources,
+  // *source the kit's data directory until the option gives another.
+  void source_option(std::string* source);
+
   // Parses args. Returns true when the command goes on; false with
   // *exit_code kKitExitOk when the help was printed, kKitExitUsage when an
   // error was.
@@ -62,3 +68,12 @@ class KitCommandLine {
 // Lays out app's help the kit's way: "usage: " and the usage lines first,
 // then the description, the options, the subcommands and the footer.
 void kit_help_layout(CLI::App* app, const std::string& usage);
+
+// The start of a command on one data file, "qxkit COMMAND AUSER-DIR MODULE
+// COMPANY FILE-NUMBER" and no options: parses args, reads the four words
+// into *file and sets the process up. Returns true when the command goes
+// on; false with *exit_code set when the help was printed or the words were
+// wrong (one line "qxkit COMMAND: why" on the error stream).
+bool kit_data_file_command(const std::string& command, const std::string& description,
+                           const KitArgs& args, const KitStreams& streams, KitDataFile* file,
+                           int* exit_code);

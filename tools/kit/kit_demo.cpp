@@ -56,11 +56,9 @@ int kit_demo_command(const KitArgs& args, const KitStreams& streams) {
       "builds the installation into DIR and fills the demo company: payroll defaults,\n"
       "25 employees with their earnings, deductions and history, ledger and receivables.");
   std::vector<std::string> directories;
-  std::string source = QX_DATA_DIR;
+  std::string source;
   line.words(&directories);
-  line.app()
-      .add_option("--source", source, "the sources to build, by default the kit's data directory")
-      ->type_name("SRC");
+  line.source_option(&source);
   int exit_code = kKitExitOk;
   if (!line.parse(args, streams, &exit_code)) return exit_code;
   if (directories.size() != 1) {

@@ -58,7 +58,7 @@ class SearchingStation {
 
   int run() {
     kit_prepare_process(options_.os_type);
-    startup_state().terminal_number = static_cast<int16_t>(number_);
+    set_terminal_number(static_cast<int16_t>(number_));
     if (!journal_.open()) return 0;
     int16_t result = open_file_by_hand(data_file(options_.directory), kOpenShared, &data_);
     for (int i = 0; i < 2 && result == 0; ++i) {

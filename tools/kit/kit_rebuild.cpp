@@ -161,22 +161,17 @@ int kit_rebuild(const KitDataFile& file, std::vector<std::string>* lines, std::s
 }
 
 int kit_rebuild_command(const KitArgs& args, const KitStreams& streams) {
-  KitCommandLine line(
-      "rebuild", "qxkit rebuild AUSER-DIR MODULE COMPANY FILE-NUMBER",
-      "counts the data file's header afresh from its records, empties every key\n"
-      "index of the data file and inserts the keys of its live records afresh; the\n"
-      "damage mark is cleared. Run it while no station uses the files.");
-  std::vector<std::string> words;
-  line.words(&words);
-  int exit_code = kKitExitOk;
-  if (!line.parse(args, streams, &exit_code)) return exit_code;
   KitDataFile file;
-  std::string error;
-  if (!kit_data_file_from_args(words, &file, &error)) {
-    std::fprintf(streams.err, "qxkit rebuild: %s\n", error.c_str());
-    return kKitExitUsage;
+  int exit_code = kKitExitOk;
+  if (!kit_data_file_command(
+          "rebuild",
+          "counts the data file's header afresh from its records, empties every key\n"
+          "index of the data file and inserts the keys of its live records afresh; the\n"
+          "damage mark is cleared. Run it while no station uses the files.",
+          args, streams, &file, &exit_code)) {
+    return exit_code;
   }
-  kit_prepare_process();
+  std::string error;
   std::vector<std::string> lines;
   exit_code = kit_rebuild(file, &lines, &error);
   for (const std::string& text : lines) std::fprintf(streams.out, "%s\n", text.c_str());

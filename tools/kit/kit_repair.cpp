@@ -26,22 +26,17 @@ void print_findings(const std::string& name, const char* when, const KitKeyCheck
 }  // namespace
 
 int kit_repair_command(const KitArgs& args, const KitStreams& streams) {
-  KitCommandLine line(
-      "repair", "qxkit repair AUSER-DIR MODULE COMPANY FILE-NUMBER",
-      "after a station died: the key check, the rebuild, and the key check again.\n"
-      "Exit 0 when the files are sound afterwards, 1 when a fault is left. Run it while\n"
-      "no station uses the files.");
-  std::vector<std::string> words;
-  line.words(&words);
-  int exit_code = kKitExitOk;
-  if (!line.parse(args, streams, &exit_code)) return exit_code;
   KitDataFile file;
-  std::string error;
-  if (!kit_data_file_from_args(words, &file, &error)) {
-    std::fprintf(streams.err, "qxkit repair: %s\n", error.c_str());
-    return kKitExitUsage;
+  int exit_code = kKitExitOk;
+  if (!kit_data_file_command(
+          "repair",
+          "after a station died: the key check, the rebuild, and the key check again.\n"
+          "Exit 0 when the files are sound afterwards, 1 when a fault is left. Run it while\n"
+          "no station uses the files.",
+          args, streams, &file, &exit_code)) {
+    return exit_code;
   }
-  kit_prepare_process();
+  std::string error;
   const std::string name = kit_file_name(file, file.file_number);
 
   KitKeyCheck before;

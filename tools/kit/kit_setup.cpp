@@ -9,9 +9,8 @@
 #include "system/sys_call.h"
 
 void kit_prepare_process(int16_t os_type) {
-  StartupState& startup = startup_state();
-  startup.system_checked = 1;
-  startup.os_type = os_type;
+  skip_system_check();
+  set_os_type(os_type);
   // The auxiliary device's handle is reused for files, as after the
   // start-up checks; a file this process opened there stays open.
   if (handle_table().slots[3].kind == HandleKind::Auxiliary) sys_close(3);

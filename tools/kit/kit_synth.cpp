@@ -221,14 +221,12 @@ int kit_synth_command(const KitArgs& args, const KitStreams& streams) {
   std::vector<std::string> directories;
   int64_t employees = 0;
   int64_t seed = 1;
-  std::string source = QX_DATA_DIR;
+  std::string source;
   line.words(&directories);
   line.number("--employees", "N", 1, kMostEmployees, &employees, "the employees to make up")
       ->required();
   line.number("--seed", "S", 0, INT64_MAX, &seed, "the seed of the made-up data, by default 1");
-  line.app()
-      .add_option("--source", source, "the sources to build, by default the kit's data directory")
-      ->type_name("SRC");
+  line.source_option(&source);
   int exit_code = kKitExitOk;
   if (!line.parse(args, streams, &exit_code)) return exit_code;
   if (directories.size() != 1) {

@@ -52,10 +52,9 @@ HeadroomWalk report_walk(const char* program, const char* title, const char* men
 
 // Row n of the emulated adapter, the character of every cell.
 std::string screen_row(int n) {
-  const ScreenState& s = screen_state();
   std::string text(kScreenColumns, ' ');
   for (int column = 0; column < kScreenColumns; ++column) {
-    const auto c = static_cast<char>(s.video_memory[n * kScreenColumns + column] & 0xFF);
+    const auto c = static_cast<char>(adapter_cell(n, column) & 0xFF);
     if (c != 0) text[static_cast<size_t>(column)] = c;
   }
   return text;
@@ -184,9 +183,8 @@ void clear_station() {
   heap_reset();
   clear_lock_table();
   clear_open_file_table();
-  station_config() = StationConfig{};
-  screen_state() = ScreenState{};
-  reset_window_stack();
+  clear_station_config();
+  reset_screen_state();
   set_message_pending(false);
 }
 
@@ -247,12 +245,13 @@ ProgramHeadroom measure_headroom(const std::string& installation, const Headroom
   // A station set up and checked, whose configuration the program's
   // initialisation reads from the installation, with the messages of the
   // installation.
-  StartupState& startup = startup_state();
-  const StartupState saved_startup = startup;
-  startup.system_checked = 1;
-  startup.station_set_up = 1;
-  startup.os_type = 5;
-  startup.terminal_number = terminal;
+  const bool saved_checked = system_check_done();
+  const bool saved_set_up = station_is_set_up();
+  const int16_t saved_os_type = os_type();
+  const int16_t saved_terminal = terminal_number();
+  set_startup_done(true, true);
+  set_os_type(5);
+  set_terminal_number(terminal);
   clear_station();
   message_cache() = MessageCache{};
   next_program_name()[0] = 0;
@@ -275,7 +274,9 @@ ProgramHeadroom measure_headroom(const std::string& installation, const Headroom
 
   clear_station();
   message_cache() = MessageCache{};
-  startup = saved_startup;
+  set_startup_done(saved_checked, saved_set_up);
+  set_os_type(saved_os_type);
+  set_terminal_number(saved_terminal);
   if (previous_directory != nullptr) {
     if (chdir(previous_directory) != 0) result.error += "\ncannot change back to the directory";
     std::free(previous_directory);

@@ -96,10 +96,7 @@ bool read_programs(SourceReader& source, CompanyFile* company) {
       ok = false;
       continue;
     }
-    if (last < first) {
-      source.problem(entry->get("last"), where, "last",
-                     "the programs run from " + std::to_string(first) + " to " +
-                         std::to_string(last) + ": the last comes before the first");
+    if (!source.range_in_order(*entry, where, "programs", first, last)) {
       ok = false;
       continue;
     }

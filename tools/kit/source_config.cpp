@@ -286,10 +286,7 @@ bool read_stations(SourceReader& source, const std::string& file_date,
       ok = false;
       continue;
     }
-    if (last < first) {
-      source.problem(entry->get("last"), where, "last",
-                     "the stations run from " + std::to_string(first) + " to " +
-                         std::to_string(last) + ": the last comes before the first");
+    if (!source.range_in_order(*entry, where, "stations", first, last)) {
       ok = false;
       continue;
     }

@@ -325,11 +325,25 @@ const toml::table* SourceReader::table_at(const toml::array& array, size_t i,
   return t;
 }
 
-void SourceReader::check_keys(const toml::table& table, const std::string& where,
+bool SourceReader::range_in_order(const toml::table& entry, const std::string& where,
+                                  const std::string& things, int64_t first, int64_t last) {
+  if (last >= first) return true;
+  problem(entry.get("last"), where, "last",
+          "the " + things + " run from " + std::to_string(first) + " to " + std::to_string(last) +
+              ": the last comes before the first");
+  return false;
+}
+
+bool SourceReader::check_keys(const toml::table& table, const std::string& where,
                               std::initializer_list<std::string_view> known) {
+  bool all_known = true;
   for (const auto& [key, node] : table) {
     bool found = false;
     for (std::string_view k : known) found = found || k == key.str();
-    if (!found) problem(&node, where, key.str(), "this key is not known here (a typing mistake?)");
+    if (!found) {
+      problem(&node, where, key.str(), "this key is not known here (a typing mistake?)");
+      all_known = false;
+    }
   }
+  return all_known;
 }

@@ -120,8 +120,14 @@ class SourceReader {
   // Element i of an array as a table (a problem when it is something else).
   const toml::table* table_at(const toml::array& array, size_t i, const std::string& where);
 
-  // Reports every key of table that is not in known.
-  void check_keys(const toml::table& table, const std::string& where,
+  // Whether the "first" and "last" of a range entry come in order; a
+  // problem at "last" ("the THINGS run from ...") when they do not.
+  bool range_in_order(const toml::table& entry, const std::string& where, const std::string& things,
+                      int64_t first, int64_t last);
+
+  // Reports every key of table that is not in known; false when there was
+  // one.
+  bool check_keys(const toml::table& table, const std::string& where,
                   std::initializer_list<std::string_view> known);
 
   // "where.key", "key" when where is empty; "where[i]" for elements.

@@ -48,21 +48,6 @@ bool standard_key(const HelpKey& key) {
          std::get<2>(key) != kOuterMenuKind;
 }
 
-// Reports every key of table that is not in known; false when there was one.
-bool known_keys(SourceReader& source, const toml::table& table, const std::string& where,
-                std::initializer_list<std::string_view> known) {
-  bool all_known = true;
-  for (const auto& [key, node] : table) {
-    bool found = false;
-    for (std::string_view k : known) found = found || k == key.str();
-    if (!found) {
-      source.problem(&node, where, key.str(), "this key is not known here (a typing mistake?)");
-      all_known = false;
-    }
-  }
-  return all_known;
-}
-
 // The source line of the first line of a text block: the line of its
 // opening quotes, or the next one when the block starts with a line break
 // (which TOML drops from the value).
@@ -142,7 +127,7 @@ bool read_lines(SourceReader& source, const toml::table& table, const std::strin
 bool compile_help_source(SourceReader& source, const BuildTarget& target) {
   const std::string& stem = source.document().stem();
   const bool standard_file = stem == "UTILHELP";
-  bool sound = known_keys(source, source.root(), "", {"help"});
+  bool sound = source.check_keys(source.root(), "", {"help"});
   const toml::array* list = source.array(source.root(), "help", "");
   if (list == nullptr) return false;
 
@@ -156,7 +141,7 @@ bool compile_help_source(SourceReader& source, const BuildTarget& target) {
       continue;
     }
     bool usable =
-        known_keys(source, *table, where, {"program", "section", "kind", "number", "text"});
+        source.check_keys(*table, where, {"program", "section", "kind", "number", "text"});
     int64_t program = 0;
     int64_t section = 0;
     int64_t number = 0;

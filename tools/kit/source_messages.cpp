@@ -34,21 +34,6 @@ constexpr size_t kMessageLineLimit = 58;
 constexpr size_t kMostLines = 255;
 constexpr const char* kSeverities = "IWEF";
 
-// Reports every key of table that is not in known; false when there was one.
-bool known_keys(SourceReader& source, const toml::table& table, const std::string& where,
-                std::initializer_list<std::string_view> known) {
-  bool all_known = true;
-  for (const auto& [key, node] : table) {
-    bool found = false;
-    for (std::string_view k : known) found = found || k == key.str();
-    if (!found) {
-      source.problem(&node, where, key.str(), "this key is not known here (a typing mistake?)");
-      all_known = false;
-    }
-  }
-  return all_known;
-}
-
 // The problem of one line, empty when there is none. A line is a format
 // only in a window: there the program's text is its one argument, so "%s"
 // may come once and "%%" stands for a percent sign. On the message line a
@@ -142,7 +127,7 @@ bool read_lines(SourceReader& source, const toml::table& table, const std::strin
 }  // namespace
 
 bool compile_messages_source(SourceReader& source, const BuildTarget& target) {
-  bool sound = known_keys(source, source.root(), "", {"messages"});
+  bool sound = source.check_keys(source.root(), "", {"messages"});
   const toml::array* list = source.array(source.root(), "messages", "");
   if (list == nullptr) return false;
 
@@ -155,7 +140,7 @@ bool compile_messages_source(SourceReader& source, const BuildTarget& target) {
       sound = false;
       continue;
     }
-    bool usable = known_keys(source, *table, where, {"number", "severity", "window", "text"});
+    bool usable = source.check_keys(*table, where, {"number", "severity", "window", "text"});
 
     int64_t number = 0;
     usable = source.integer(*table, "number", where, 1, kHighestMessage, &number) && usable;

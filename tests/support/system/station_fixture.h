@@ -119,6 +119,6 @@ class StationFixture {
  private:
   Access access_;
   VirtualTerminal terminal_;
-  int16_t saved_system_checked_ = 0;
-  int16_t saved_station_set_up_ = 0;
+  bool saved_system_checked_ = false;
+  bool saved_station_set_up_ = false;
 };

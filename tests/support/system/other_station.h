@@ -12,10 +12,17 @@
 //   other.go();                  // it lets go while this station waits
 //   ... a call that waits for the lock ...
 //   EXPECT_EQ(other.result(), 0);
+//
+// A station that must not hold its lock for ever when a test goes wrong is
+// given a bound: when no command comes within it, the station runs its next
+// step by itself and ends. A StationFlag made before the station is shared
+// with it, so a step can mark what it did (the moment it lets go, say) and
+// the test can see whether a call returned before or after that mark.
 #pragma once
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <functional>
 
 class OtherStation {
@@ -23,12 +30,15 @@ class OtherStation {
   // steps(n) runs step n (1, 2, ...) in the child; its result, 0 to 127,
   // comes back to the test.
   explicit OtherStation(std::function<int(int)> steps);
+  // As above, but when no command comes within bound_ms the child runs its
+  // next step unasked and ends.
+  OtherStation(std::function<int(int)> steps, int bound_ms);
   ~OtherStation();
   OtherStation(const OtherStation&) = delete;
   OtherStation& operator=(const OtherStation&) = delete;
 
   // Runs the next step and waits for its result; -100 when the station
-  // is gone.
+  // is gone (a bounded station may have ended by itself).
   int next();
   // Starts the next step and returns at once: this station goes on while
   // the other runs it. result() waits for what it returned.
@@ -41,4 +51,20 @@ class OtherStation {
   pid_t pid_ = -1;
   int command_ = -1;
   int answer_ = -1;
+};
+
+// One flag in memory that a forked station shares with the test: set in
+// one process, seen in the other. Make it before the station.
+class StationFlag {
+ public:
+  StationFlag();
+  ~StationFlag();
+  StationFlag(const StationFlag&) = delete;
+  StationFlag& operator=(const StationFlag&) = delete;
+
+  void set();
+  bool is_set() const;
+
+ private:
+  std::atomic<int>* value_ = nullptr;
 };

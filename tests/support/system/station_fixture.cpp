@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "control/startup.h"
+#include "system/station_startup.h"
 #include "system/screen.h"
 #include "system/station_config.h"
 
@@ -49,37 +49,32 @@ void fill_xterm_station_record(uint8_t* record) {
 }
 
 StationFixture::StationFixture(Access access) : access_(access) {
-  screen_state() = ScreenState{};
-  reset_window_stack();
-  StationConfig& config = station_config();
-  config = StationConfig{};
-  fill_xterm_station_record(config.record);
+  reset_screen_state();
+  clear_station_config();
+  uint8_t record[kStationRecordLength];
+  fill_xterm_station_record(record);
   if (access == Access::Direct) {
     // On a PC station each attribute "sequence" is the video attribute.
     for (int n = 0; n < 7; ++n) {
-      uint8_t* text = config.record + station::kAttributes + n * kStationTextWidth;
+      uint8_t* text = record + station::kAttributes + n * kStationTextWidth;
       std::memset(text, 0, kStationTextWidth);
       text[0] = pc_station::kVideoAttributes[n];
     }
-    config.record[station::kScreenAccess] = choose_screen_method(pc_station::kScreenAccess);
+    record[station::kScreenAccess] = choose_screen_method(pc_station::kScreenAccess);
   }
-  config.loaded = 1;
+  set_station_record(record);
+  set_station_loaded(true);
   start_station_screen();
   // The station counts as set up: no start-up checks, no signal handlers.
-  StartupState& startup = startup_state();
-  saved_system_checked_ = startup.system_checked;
-  saved_station_set_up_ = startup.station_set_up;
-  startup.system_checked = 1;
-  startup.station_set_up = 1;
+  saved_system_checked_ = system_check_done();
+  saved_station_set_up_ = station_is_set_up();
+  set_startup_done(true, true);
   install_terminal_device(&terminal_);
 }
 
 StationFixture::~StationFixture() {
   install_terminal_device(nullptr);
-  station_config() = StationConfig{};
-  screen_state() = ScreenState{};
-  reset_window_stack();
-  StartupState& startup = startup_state();
-  startup.system_checked = saved_system_checked_;
-  startup.station_set_up = saved_station_set_up_;
+  clear_station_config();
+  reset_screen_state();
+  set_startup_done(saved_system_checked_, saved_station_set_up_);
 }
