@@ -145,22 +145,26 @@ struct TerminalState {
   TerminalDevice* installed = nullptr;
 };
 
-// Initialised at compile time, so that a device installed or a byte written
-// while other files' objects are constructed finds it ready; it is destroyed
-// after restore_terminal, which open_once registers later, has run at exit.
-constinit TerminalState g_terminal;
+// Made on first use, so that a device installed or a byte written while
+// other files' objects are constructed finds it ready; restore_terminal,
+// which open_once registers with atexit after it is made, runs at exit
+// before it is destroyed.
+TerminalState& terminal_state() {
+  static TerminalState state;
+  return state;
+}
 
-void StandardTerminal::forget_held_in_child() { g_terminal.standard.forget_held(); }
+void StandardTerminal::forget_held_in_child() { terminal_state().standard.forget_held(); }
 
 }  // namespace
 
 TerminalDevice& terminal_device() {
-  if (g_terminal.installed != nullptr) return *g_terminal.installed;
-  return g_terminal.standard;
+  if (terminal_state().installed != nullptr) return *terminal_state().installed;
+  return terminal_state().standard;
 }
 
 void install_terminal_device(TerminalDevice* device) {
-  g_terminal.installed = device;
+  terminal_state().installed = device;
   // The new device has shown nothing yet: its cursor and attributes are
   // not known, and the direct methods' cells all go to it.
   forget_terminal_state();
@@ -171,12 +175,12 @@ void flush_terminal() {
   settle_console();
   ScreenState& s = screen_state();
   if (s.cells_pending) show_changed_cells(false);
-  g_terminal.standard.send_held();
+  terminal_state().standard.send_held();
 }
 
 void restore_terminal() {
   settle_console();
   finish_screen_output();
-  g_terminal.standard.send_held();
-  g_terminal.standard.restore();
+  terminal_state().standard.send_held();
+  terminal_state().standard.restore();
 }
