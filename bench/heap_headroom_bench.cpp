@@ -18,6 +18,7 @@
 
 #include "control/startup.h"
 #include "kit_demo.h"
+#include "bench_support.h"
 #include "program_headroom.h"
 
 namespace {
@@ -78,26 +79,13 @@ void print_table(const std::vector<Measured>& measured) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The layers connected as the programs connect them: a record file's
-  // failure reaches the numbered messages, a fatal one the orderly end.
-  connect_layers();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!start_bench(&argc, argv)) return 1;
 
-  std::string directory;
   bool remove_directory = false;
-  if (const char* given = std::getenv("QX_BENCH_DIR"); given != nullptr && *given != 0) {
-    directory = given;
-    if (directory.back() != '/') directory += '/';
-    std::filesystem::create_directories(directory);
-  } else {
-    char pattern[] = "/tmp/qxheadroom.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    directory = std::string(pattern) + "/";
-    remove_directory = true;
+  const std::string directory = bench_directory("qxheadroom", &remove_directory);
+  if (directory.empty()) {
+    std::perror("mkdtemp");
+    return 1;
   }
   g_installation = directory + "demo/";
   std::filesystem::remove_all(g_installation);

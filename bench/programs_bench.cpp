@@ -55,6 +55,7 @@
 #include "kit_build.h"
 #include "kit_synth.h"
 #include "payroll/tax_returns.h"
+#include "bench_support.h"
 #include "program_headroom.h"
 #include "system/bytes.h"
 #include "system/heap.h"
@@ -183,29 +184,6 @@ struct ProgramRun {
   std::string error;
 };
 
-std::string screen_row(int n) {
-  std::string text(kScreenColumns, ' ');
-  for (int column = 0; column < kScreenColumns; ++column) {
-    const auto c = static_cast<char>(adapter_cell(n, column) & 0xFF);
-    if (c != 0) text[static_cast<size_t>(column)] = c;
-  }
-  return text;
-}
-
-std::string screen_text() {
-  std::string text;
-  for (int n = 0; n < kScreenRows; ++n) {
-    std::string row = screen_row(n);
-    row.erase(row.find_last_not_of(' ') + 1);
-    for (const char c : row) {
-      char utf8[4];
-      text.append(utf8, static_cast<size_t>(cp437_to_utf8(static_cast<uint8_t>(c), utf8)));
-    }
-    text += "\n";
-  }
-  return text;
-}
-
 // The station's keyboard during a walk: keys reach only the reads that
 // wait (a look-ahead sees none, and counts as one poll of the terminal);
 // each wait for a new key is a point of the walk. The clock and the system
@@ -241,7 +219,7 @@ class WalkingTerminal : public TerminalDevice {
     }
     if (screen_method() == 0) fail("the station does not keep its screen in memory");
     if (walked()) fail("the walk is over, yet the program waits for a key");
-    const std::string prompt = screen_row(kPromptRow);
+    const std::string prompt = adapter_row_text(kPromptRow);
     const WalkStep& step = walk_.steps[step_];
     keys_.clear();
     next_ = 0;
@@ -264,7 +242,7 @@ class WalkingTerminal : public TerminalDevice {
   }
 
   [[noreturn]] void fail(const std::string& what) {
-    run_->error = what + "; the screen shows:\n" + screen_text();
+    run_->error = what + "; the screen shows:\n" + adapter_screen_text();
     leave_program();
   }
 
@@ -320,7 +298,7 @@ ProgramRun run_report(const std::string& installation, const ReportWalk& walk) {
       run.error = "the dispatcher did not run it (status " + std::to_string(status) + ")";
     } else if (!device.walked()) {
       run.error = "the program left before step " + std::to_string(device.step() + 1) +
-                  "; the screen shows:\n" + screen_text();
+                  "; the screen shows:\n" + adapter_screen_text();
     }
   }
   clear_station();
@@ -1006,24 +984,11 @@ void print_table(const std::vector<Installation>& installations) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The layers connected as the real start-up connects them: record files
-  // report through the numbered messages, Quit reaches the dispatcher.
-  connect_layers();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!start_bench(&argc, argv)) return 1;
 
-  std::string directory;
   bool remove_directory = false;
-  if (const char* given = std::getenv("QX_BENCH_DIR"); given != nullptr && *given != 0) {
-    directory = given;
-    if (directory.back() != '/') directory += '/';
-    std::filesystem::create_directories(directory);
-  } else {
-    char pattern[] = "/tmp/qxprograms.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) give_up("mkdtemp");
-    directory = std::string(pattern) + "/";
-    remove_directory = true;
-  }
+  const std::string directory = bench_directory("qxprograms", &remove_directory);
+  if (directory.empty()) give_up("mkdtemp");
   char* previous_directory = getcwd(nullptr, 0);
   const int runs = static_cast<int>(std::max<int64_t>(1, environment_number("QX_BENCH_PROGRAM_RUNS", 3)));
 

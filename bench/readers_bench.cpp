@@ -238,27 +238,38 @@ struct Setting {
   double seconds = 1;
 };
 
-void qx_searcher(const Setting& setting, int station, int ready_fd, int go_fd, StationCounts& counts) {
-  kit_prepare_process();
-  // The parent's handles came along with the fork, sharing its lock
-  // owner: this station opens its own.
-  for (int16_t h = 5; h < kHandleCount; ++h) sys_close(h);
-  const int16_t index = open_index(setting.directory);
+// A searching station's run: from the start until the setting's seconds
+// are over, rounds of 64 lookups of random employees (the same sequence for
+// every searcher of the same station number); found(number) makes one
+// lookup and says whether it found the employee.
+template <typename Found>
+void count_lookups(const Setting& setting, int station, int ready_fd, int go_fd,
+                   StationCounts& counts, Found found) {
   std::mt19937_64 random(static_cast<uint64_t>(station) + 1);
   ready_and_wait(ready_fd, go_fd);
   const auto end = Clock::now() + std::chrono::duration<double>(setting.seconds);
   int64_t lookups = 0, failures = 0;
   while (Clock::now() < end) {
     for (int i = 0; i < 64; ++i) {
-      uint8_t key[kKeyLength] = {};
-      std::memcpy(key, employee_number(random() % static_cast<uint64_t>(setting.records)).data(),
-                  kKeyFieldLength);
-      if (find_key(std::span<uint8_t>(key), kKeyFieldLength, kFindAtOrAfter, index) <= 0) ++failures;
+      if (!found(employee_number(random() % static_cast<uint64_t>(setting.records)))) ++failures;
       ++lookups;
     }
   }
   counts.lookups = lookups;
   counts.failures = failures;
+}
+
+void qx_searcher(const Setting& setting, int station, int ready_fd, int go_fd, StationCounts& counts) {
+  kit_prepare_process();
+  // The parent's handles came along with the fork, sharing its lock
+  // owner: this station opens its own.
+  for (int16_t h = 5; h < kHandleCount; ++h) sys_close(h);
+  const int16_t index = open_index(setting.directory);
+  count_lookups(setting, station, ready_fd, go_fd, counts, [index](const std::string& number) {
+    uint8_t key[kKeyLength] = {};
+    std::memcpy(key, number.data(), kKeyFieldLength);
+    return find_key(std::span<uint8_t>(key), kKeyFieldLength, kFindAtOrAfter, index) > 0;
+  });
 }
 
 // A station that changes the index all the time: one key in, then out
@@ -293,23 +304,14 @@ void sql_searcher(const Setting& setting, int station, int ready_fd, int go_fd, 
       SQLITE_OK) {
     give_up("sqlite prepare");
   }
-  std::mt19937_64 random(static_cast<uint64_t>(station) + 1);
-  ready_and_wait(ready_fd, go_fd);
-  const auto end = Clock::now() + std::chrono::duration<double>(setting.seconds);
-  int64_t lookups = 0, failures = 0;
-  while (Clock::now() < end) {
-    for (int i = 0; i < 64; ++i) {
-      const std::string number = employee_number(random() % static_cast<uint64_t>(setting.records));
-      sqlite3_bind_text(lookup, 1, number.data(), kKeyFieldLength, SQLITE_STATIC);
-      if (sqlite3_step(lookup) != SQLITE_ROW) ++failures;
-      sqlite3_reset(lookup);
-      ++lookups;
-    }
-  }
+  count_lookups(setting, station, ready_fd, go_fd, counts, [lookup](const std::string& number) {
+    sqlite3_bind_text(lookup, 1, number.data(), kKeyFieldLength, SQLITE_STATIC);
+    const bool found = sqlite3_step(lookup) == SQLITE_ROW;
+    sqlite3_reset(lookup);
+    return found;
+  });
   sqlite3_finalize(lookup);
   sqlite3_close(db);
-  counts.lookups = lookups;
-  counts.failures = failures;
 }
 
 }  // namespace

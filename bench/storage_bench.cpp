@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "control/startup.h"
 #include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
@@ -756,24 +757,11 @@ std::vector<int64_t> bench_sizes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The layers connected as the programs connect them: a record file's
-  // failure reaches the numbered messages, a fatal one the orderly end.
-  connect_layers();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!start_bench(&argc, argv)) return 1;
 
-  std::string directory;
   bool remove_directory = false;
-  if (const char* given = std::getenv("QX_BENCH_DIR"); given != nullptr && *given != 0) {
-    directory = given;
-    if (directory.back() != '/') directory += '/';
-    std::filesystem::create_directories(directory);
-  } else {
-    char pattern[] = "/tmp/qxbench.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) give_up("mkdtemp");
-    directory = std::string(pattern) + "/";
-    remove_directory = true;
-  }
+  const std::string directory = bench_directory("qxbench", &remove_directory);
+  if (directory.empty()) give_up("mkdtemp");
 
   kit_prepare_process();
   const std::vector<int64_t> sizes = bench_sizes();

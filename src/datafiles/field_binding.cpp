@@ -71,8 +71,11 @@ namespace {
 // search of a file's record type notes, for each field number below
 // kTabledFields, where its first entry lies in the list; the searches after
 // it look there. The table belongs to the list it was made from (its arena
-// offset) and is dropped when the handle's entry changes.
-constexpr uint16_t kTabledFields = 256;
+// offset) and is dropped when the handle's entry changes. The payroll
+// records number their fields past 400 (earnings and deduction amounts in
+// the 300s), so the table reaches well beyond that; higher numbers are
+// searched in the list.
+constexpr uint16_t kTabledFields = 1024;
 
 struct FieldPositions {
   uint16_t list = 0;                      // arena offset of the list, 0: no table

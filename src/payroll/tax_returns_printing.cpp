@@ -41,7 +41,7 @@ void print_report_section(int16_t number) { print_section(number, 0, kSectionNor
 
 void page_check(int16_t heading, int16_t number) {
   TaxReturnsState& s = state();
-  const int lines = output_state().lines_on_page;
+  const int lines = output_lines_on_page();
   if (lines + s.section_lines[number] > s.usable_lines || s.page_number == 0.0) {
     if (s.page_number != 0.0) new_page();
     s.page_number += 1.0;

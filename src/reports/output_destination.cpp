@@ -10,6 +10,7 @@
 #include "forms/line_editor.h"
 #include "forms/messages.h"
 #include "forms/screen_formats.h"
+#include "reports/output_destination_internal.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
 #include "system/pause.h"
@@ -192,6 +193,10 @@ void write_station_string(int offset) { format_to_console("%s", station_text(off
 }  // namespace
 
 OutputState& output_state() { return g_output; }
+
+int16_t output_lines_on_page() { return g_output.lines_on_page; }
+
+const char* output_file_name() { return g_output.file_name; }
 
 void count_line_on_page() { ++g_output.lines_on_page; }
 

@@ -8,7 +8,9 @@
 //
 // The destination letter and the output file handle are kept in the report
 // format control block (forms/screen_formats.h), in its byte and its
-// 16-bit word; the rest of the output state is here.
+// 16-bit word; the rest of the output state is the module's own
+// (reports/output_destination_internal.h) and is read through the
+// operations below.
 #pragma once
 
 #include <cstdint>
@@ -45,19 +47,10 @@ constexpr int16_t kSendEndCodes = -2;
 constexpr int16_t kSiteOutputQuestion = 69;
 constexpr int16_t kSiteOutputFile = 78;
 
-struct OutputState {
-  char file_name[kOutputFileNameLength + 1] = "";
-  int16_t printer_number = 0;
-  int16_t printer_mode = 0;           // with destination 'C'
-  uint8_t lines_on_page = 0;          // lines sent since the last new page
-  uint8_t printer_config[kPrinterRecordLength] = {};
-  // Screen output has begun (begin_output) and is not yet ended
-  // (finish_report): the recording counter and the configuration loaded
-  // flag are lowered once and raised once.
-  uint8_t screen_output_active = 0;
-};
-
-OutputState& output_state();
+// The lines sent since the last new page (kept in one byte).
+int16_t output_lines_on_page();
+// The output file's name as the operator typed it ("" when none is chosen).
+const char* output_file_name();
 
 // The destination chosen: 'S', 'P', 'C', 'A', 'F', or 0 for none.
 char output_destination();

@@ -162,7 +162,7 @@ void write_report_file() {
   if (report.file_block_used == 0) return;
   const int16_t result =
       sys_write(report.file_block, -1, report.file_block_used, output_file_handle());
-  if (result != status::kOk) report_message(kSiteReportLines, result, output_state().file_name);
+  if (result != status::kOk) report_message(kSiteReportLines, result, output_file_name());
   report.file_block_used = 0;
   report.keyboard_due = 1;
 }
@@ -193,7 +193,6 @@ int16_t print_section(int16_t section, int16_t line, int16_t mode) {
 }
 
 void output_line(const char* line) {
-  const OutputState& output = output_state();
   const char destination = output_destination();
   char text[kMaxLineWidth + kLineEndRoom];
   size_t length = strnlen(line, kMaxLineWidth);
@@ -226,7 +225,7 @@ void output_line(const char* line) {
       g_report.file_block_used = static_cast<uint16_t>(g_report.file_block_used + length);
       break;
     case kDestinationScreen:
-      if (output.lines_on_page != 0 && output.lines_on_page % kScreenPageLines == 0) {
+      if (output_lines_on_page() != 0 && output_lines_on_page() % kScreenPageLines == 0) {
         format_to_console("%-79.79s", kReturnPrompt);
         wait_for_report_key();
         format_to_console("\r%40s\r", " ");

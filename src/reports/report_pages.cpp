@@ -24,7 +24,7 @@ int16_t report_layout(int16_t section, int16_t* usable_lines, int16_t* lines_on_
   }
   const ReportFormatsState& layout = report_formats_state();
   *usable_lines = static_cast<int16_t>(layout.page_length - layout.bottom_lines);
-  *lines_on_page = output_state().lines_on_page;
+  *lines_on_page = output_lines_on_page();
   *section_lines = header.bytes[report_record::kSectionLines];
   *occurrences_across = 0;
   if (header.bytes[report_record::kSectionType] == kSectionAcross) {
@@ -37,7 +37,6 @@ int16_t report_layout(int16_t section, int16_t* usable_lines, int16_t* lines_on_
 }
 
 int16_t new_page() {
-  const OutputState& output = output_state();
   if (output_destination() == kDestinationScreen) {
     format_to_console("\n\n%-79.79s", kReturnPrompt);
     wait_for_report_key();
@@ -48,7 +47,7 @@ int16_t new_page() {
     blank_line();
   } else {
     const uint8_t page_length = report_formats_state().page_length;
-    while (output.lines_on_page < page_length) {
+    while (output_lines_on_page() < page_length) {
       blank_line();
       output_line(report_state().line);
     }
@@ -58,7 +57,6 @@ int16_t new_page() {
 }
 
 int16_t finish_report() {
-  const OutputState& output = output_state();
   // The report's formats may be released after it: its sections are not
   // looked for there again.
   forget_table_sections();
@@ -68,7 +66,7 @@ int16_t finish_report() {
       break;
     case kDestinationFile:
       if (output_file_open()) {
-        if (output.lines_on_page != 0) new_page();
+        if (output_lines_on_page() != 0) new_page();
         write_report_file();
         sys_close(output_file_handle());
         set_output_file_handle(kOutputFileChosen);
@@ -78,7 +76,7 @@ int16_t finish_report() {
       }
       break;
     case kDestinationScreen:
-      if (output.lines_on_page != 0) {
+      if (output_lines_on_page() != 0) {
         format_to_console("\n\n%s", kReturnPrompt);
         get_key(0);
         clear_line(kMessageRow);

@@ -5,11 +5,13 @@
 // by the engine itself and keeps its trailing zeros in %g.
 //
 // The engine allocates nothing: each conversion is built in one fixed
-// buffer on the stack and then sent to the sink one character at a time.
+// buffer on the stack and then sent to the sink one character at a time
+// (into a buffer, in runs).
 #include "system/format.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "system/screen.h"
 
@@ -96,18 +98,60 @@ class ArgReader {
   int next_ = 0;
 };
 
-// Sends characters to the sink and counts them.
+struct BufferCursor {
+  char* data;
+  size_t capacity;
+  size_t length;
+};
+
+// Keeps the last place of the buffer for the terminator.
+void buffer_sink(int ch, void* context) {
+  auto* cursor = static_cast<BufferCursor*>(context);
+  if (cursor->length + 1 < cursor->capacity) cursor->data[cursor->length++] = static_cast<char>(ch);
+}
+
+// Sends characters to the sink and counts them. Output into a buffer (the
+// most of it: screen fields, report lines, file names) is stored directly,
+// runs of text and padding at a time, as buffer_sink would store it one
+// character after the other.
 struct Output {
   FormatSink sink;
   void* context;
   int count = 0;
+  BufferCursor* direct = sink == buffer_sink ? static_cast<BufferCursor*>(context) : nullptr;
 
+  size_t room() const {
+    return direct->length + 1 < direct->capacity ? direct->capacity - 1 - direct->length : 0;
+  }
   void put(unsigned char ch) {
-    sink(ch, context);
+    if (direct != nullptr) {
+      if (direct->length + 1 < direct->capacity) direct->data[direct->length++] = static_cast<char>(ch);
+    } else {
+      sink(ch, context);
+    }
     ++count;
   }
   void repeat(unsigned char ch, int64_t times) {
+    if (times <= 0) return;
+    if (direct != nullptr) {
+      const size_t n = static_cast<uint64_t>(times) < room() ? static_cast<size_t>(times) : room();
+      std::memset(direct->data + direct->length, ch, n);
+      direct->length += n;
+      count += static_cast<int>(times);
+      return;
+    }
     for (int64_t i = 0; i < times; ++i) put(ch);
+  }
+  void write(const char* text, int64_t length) {
+    if (length <= 0) return;
+    if (direct != nullptr) {
+      const size_t n = static_cast<uint64_t>(length) < room() ? static_cast<size_t>(length) : room();
+      std::memcpy(direct->data + direct->length, text, n);
+      direct->length += n;
+      count += static_cast<int>(length);
+      return;
+    }
+    for (int64_t i = 0; i < length; ++i) put(static_cast<unsigned char>(text[i]));
   }
 };
 
@@ -280,18 +324,6 @@ size_t bounded_length(const char* s, int64_t limit) {
   return length;
 }
 
-struct BufferCursor {
-  char* data;
-  size_t capacity;
-  size_t length;
-};
-
-// Keeps the last place of the buffer for the terminator.
-void buffer_sink(int ch, void* context) {
-  auto* cursor = static_cast<BufferCursor*>(context);
-  if (cursor->length + 1 < cursor->capacity) cursor->data[cursor->length++] = static_cast<char>(ch);
-}
-
 // Terminals want a carriage return in front of every line feed.
 void console_sink(int ch, void*) {
   ch &= 0xFF;
@@ -310,7 +342,9 @@ int format_text(FormatSink sink, void* context, const char* format, FormatArgs a
   const auto* f = reinterpret_cast<const unsigned char*>(format);
   while (*f != 0) {
     if (*f != '%') {
-      out.put(*f++);
+      const unsigned char* run = f;
+      while (*f != 0 && *f != '%') ++f;
+      out.write(reinterpret_cast<const char*>(run), f - run);
       continue;
     }
     ++f;
@@ -417,9 +451,7 @@ int format_text(FormatSink sink, void* context, const char* format, FormatArgs a
     if (precision_cuts && precision != kNoPrecision && length > precision) length = precision;
 
     if (!left) out.repeat(pad, width - length);
-    if (send_text) {
-      for (int64_t i = 0; i < length; ++i) out.put(static_cast<unsigned char>(text[i]));
-    }
+    if (send_text) out.write(text, length);
     if (left) out.repeat(' ', width - length);
   }
   return out.count;

@@ -28,6 +28,7 @@
 #include "message_file_writer.h"
 #include "module_fixture.h"
 #include "record_image.h"
+#include "stderr_keys_terminal.h"
 #include "system/process_context.h"
 #include "system/screen.h"
 #include "system/screen_internal.h"
@@ -296,17 +297,6 @@ TEST_F(ProgramInitTest, LockedConfigurationFileIsWaitedFor) {
             "\r\n         Press 'Q' to Quit\r\n");
   install_terminal_device(&module_.terminal());
 }
-
-// Keys for a death test; what is written goes to stderr, where the test
-// can see it.
-class StderrKeysTerminal : public VirtualTerminal {
- public:
-  void write(const char* bytes, size_t count) override {
-    ssize_t ignored = ::write(2, bytes, count);
-    (void)ignored;
-    VirtualTerminal::write(bytes, count);
-  }
-};
 
 using ProgramInitDeathTest = ProgramInitTest;
 

@@ -11,6 +11,7 @@
 #include "datafile_fixture.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "file_edits.h"
 #include "forms/messages.h"
 #include "system/bytes.h"
 #include "system/os_call_count.h"
@@ -25,21 +26,6 @@ constexpr int32_t kLargest = 0x7FFFFFFF;
 // More than any add or key update of these small files needs; a scan that
 // ran on to a header's capacity would make millions of calls.
 constexpr uint64_t kFewCalls = 200;
-
-int16_t make_index(DatafileFixture& files, int32_t capacity = 64) {
-  IndexFileSpec spec;
-  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
-  spec.capacity = capacity;
-  return files.create_index_file(spec);
-}
-
-void edit_node(int16_t index, int32_t n, const std::function<void(uint8_t*)>& edit) {
-  const uint16_t length = open_file_entry(index)->record_length;
-  std::vector<uint8_t> node(length);
-  ASSERT_EQ(sys_read(node.data(), n, length, index), 0);
-  edit(node.data());
-  ASSERT_EQ(sys_write(node.data(), n, length, index), 0);
-}
 
 void edit_header(DatafileFixture& files, int16_t index, const std::function<void(IndexHeader&)>& edit) {
   IndexHeader header = files.read_index_header(index);
@@ -100,7 +86,7 @@ TEST(DamagedIndex, BrokenNodesAnswer32AndMarkTheIndex) {
     for (const char* operation : {"insert", "delete", "find"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + operation);
       DatafileFixture files;
-      const int16_t index = make_index(files);
+      const int16_t index = make_number_index(files);
       files.write_tree(index, c.tree);
       c.spoil(files, index);
       Key key = number_key(c.value);
@@ -123,7 +109,7 @@ TEST(DamagedIndex, BrokenNodesAnswer32AndMarkTheIndex) {
 // there are, and fails with 31 (marking the index) once they are in use.
 TEST(DamagedIndex, NodeAllocationStopsAtTheEndOfTheFile) {
   DatafileFixture files;
-  const int16_t index = make_index(files, 3);
+  const int16_t index = make_number_index(files, 3);
   files.write_tree(index, "30 | 10 20 25 28 / 40 45 50 55");
   edit_header(files, index, [](IndexHeader& h) { h.capacity = kLargest; });
   const uint64_t before = os_call_count().calls;
@@ -137,7 +123,7 @@ TEST(DamagedIndex, NodeAllocationStopsAtTheEndOfTheFile) {
 // again at node 1 and takes the first free node there.
 TEST(DamagedIndex, NextFreeBeyondTheEndStartsAtTheFirstNode) {
   DatafileFixture files;
-  const int16_t index = make_index(files, 6);
+  const int16_t index = make_number_index(files, 6);
   files.write_tree(index, "30 | 10 20 25 28 / 40 45 50 55");
   edit_header(files, index, [](IndexHeader& h) {
     h.capacity = kLargest;

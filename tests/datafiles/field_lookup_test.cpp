@@ -34,6 +34,10 @@ TEST(FieldLookup, TheFirstEntryOfTypeAndNumber) {
       FieldSpec{7, kDataRecordType, 'L', 4},
       FieldSpec{300, kDataRecordType, 'T', 4},
       FieldSpec{255, kDataRecordType, 'T', 4},
+      FieldSpec{1023, kDataRecordType, 'T', 4},
+      FieldSpec{1024, kDataRecordType, 'T', 4},
+      FieldSpec{300, kControlRecordType, 'T', 4},
+      FieldSpec{65535, kDataRecordType, 'T', 4},
   }));
   struct Case {
     int16_t record_type;
@@ -44,7 +48,9 @@ TEST(FieldLookup, TheFirstEntryOfTypeAndNumber) {
       {kControlRecordType, 1, 0}, {kDataRecordType, 1, 2},  {kDataRecordType, 7, 1},
       {kControlRecordType, 7, -1}, {kDataRecordType, 300, 4}, {kDataRecordType, 255, 5},
       {kDataRecordType, 9, -1},   {0, 7, 1},               {kDataRecordType, 0, 1},
-      {0, 0, 0},                  {3, 1, -1},
+      {0, 0, 0},                  {3, 1, -1},              {kDataRecordType, 1023, 6},
+      {kDataRecordType, 1024, 7}, {kControlRecordType, 300, 8}, {0, 300, 4},
+      {kDataRecordType, 65535, 9}, {kDataRecordType, 4000, -1}, {kControlRecordType, 1023, -1},
   };
   // Twice: the second round answers from what the first one noted.
   for (int round = 0; round < 2; ++round) {

@@ -7,11 +7,21 @@
 #include <functional>
 
 #include "datafile_fixture.h"
+#include "file_edits.h"
 #include "system/bytes.h"
 
 namespace {
 
 constexpr uint16_t kLength = 16;
+
+// A record file in files of six records of kLength bytes, one text field.
+int16_t six_record_file(DatafileFixture& files) {
+  DataFileSpec spec;
+  spec.record_length = kLength;
+  spec.capacity = 6;
+  spec.fields = {FieldSpec{1, kDataRecordType, 'T', 6}};
+  return files.create_data_file(spec);
+}
 
 TEST(IntegrityCheck, RecordFileFaults) {
   struct Case {
@@ -37,11 +47,7 @@ TEST(IntegrityCheck, RecordFileFaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatafileFixture files;
-    DataFileSpec spec;
-    spec.record_length = kLength;
-    spec.capacity = 6;
-    spec.fields = {FieldSpec{1, kDataRecordType, 'T', 6}};
-    const int16_t data = files.create_data_file(spec);
+    const int16_t data = six_record_file(files);
     // Records 1, 3 and 5 hold data.
     std::vector<uint8_t> bytes(kLength, 'x');
     for (const int32_t r : {1, 3, 5}) ASSERT_EQ(sys_write(bytes.data(), r, kLength, data), 0);
@@ -65,11 +71,7 @@ TEST(IntegrityCheck, RecordFileFaults) {
 // next free (within 1 to capacity + 1) as it is.
 TEST(IntegrityCheck, CapacityAtTheLargestRecordNumber) {
   DatafileFixture files;
-  DataFileSpec spec;
-  spec.record_length = kLength;
-  spec.capacity = 6;
-  spec.fields = {FieldSpec{1, kDataRecordType, 'T', 6}};
-  const int16_t data = files.create_data_file(spec);
+  const int16_t data = six_record_file(files);
   RecordHeader header = files.read_record_header(data);
   header.capacity = 0x7FFFFFFF;
   header.next_free = 4;
@@ -87,10 +89,7 @@ TEST(IntegrityCheck, CapacityAtTheLargestRecordNumber) {
 // The same for an index: only the nodes the file holds are read.
 TEST(IntegrityCheck, IndexCapacityBeyondTheFile) {
   DatafileFixture files;
-  IndexFileSpec spec;
-  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
-  spec.capacity = 4;
-  const int16_t index = files.create_index_file(spec);
+  const int16_t index = make_number_index(files, 4);
   files.write_tree(index, "30 | 10 20 / 40 50");
   IndexHeader header = files.read_index_header(index);
   header.capacity = 0x7FFFFFFF;
@@ -106,15 +105,6 @@ TEST(IntegrityCheck, IndexCapacityBeyondTheFile) {
   EXPECT_NE(files.index_findings(index).find("node 9 at depth 2 lies beyond the end of the file"),
             std::string::npos)
       << files.index_findings(index);
-}
-
-// Rewrites node n of an index of number keys through edit.
-void edit_node(int16_t index, int32_t n, const std::function<void(uint8_t*)>& edit) {
-  const uint16_t length = open_file_entry(index)->record_length;
-  std::vector<uint8_t> node(length);
-  ASSERT_EQ(sys_read(node.data(), n, length, index), 0);
-  edit(node.data());
-  ASSERT_EQ(sys_write(node.data(), n, length, index), 0);
 }
 
 TEST(IntegrityCheck, IndexFaults) {
@@ -162,10 +152,7 @@ TEST(IntegrityCheck, IndexFaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatafileFixture files;
-    IndexFileSpec spec;
-    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
-    spec.capacity = 12;
-    const int16_t index = files.create_index_file(spec);
+    const int16_t index = make_number_index(files, 12);
     files.write_tree(index, c.tree);
     c.spoil(files, index);
     const std::string findings = files.index_findings(index);

@@ -18,11 +18,24 @@ namespace {
 
 using Key = std::vector<uint8_t>;
 
+// An index of one four-byte number key, on nodes of four keys.
+IndexFileSpec number_index() {
+  IndexFileSpec spec;
+  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+  return spec;
+}
+
+// A number index in files that holds the tree shape ("" none).
+int16_t number_tree(DatafileFixture& files, const char* shape) {
+  const int16_t index = files.create_index_file(number_index());
+  if (shape[0] != 0) files.write_tree(index, shape);
+  return index;
+}
+
 class KeyIndexTest : public ::testing::Test {
  protected:
   int16_t make_index(int16_t max_keys = 4, int16_t max_height = 8, int32_t capacity = 64) {
-    IndexFileSpec spec;
-    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+    IndexFileSpec spec = number_index();
     spec.max_keys = max_keys;
     spec.max_height = max_height;
     spec.capacity = capacity;
@@ -71,10 +84,7 @@ TEST_F(KeyIndexTest, InsertionPaths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatafileFixture files;
-    IndexFileSpec spec;
-    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
-    const int16_t index = files.create_index_file(spec);
-    if (c.before[0] != 0) files.write_tree(index, c.before);
+    const int16_t index = number_tree(files, c.before);
     const Key key = DatafileFixture::number_key(c.value, static_cast<int32_t>(c.value));
     EXPECT_EQ(insert_key(key, index), 0);
     EXPECT_EQ(files.tree_shape(index), c.after);
@@ -119,10 +129,7 @@ TEST_F(KeyIndexTest, RemovalPaths) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatafileFixture files;
-    IndexFileSpec spec;
-    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
-    const int16_t index = files.create_index_file(spec);
-    files.write_tree(index, c.before);
+    const int16_t index = number_tree(files, c.before);
     Key key = DatafileFixture::number_key(c.value, static_cast<int32_t>(c.value));
     EXPECT_EQ(delete_key(key, index), 0);
     EXPECT_EQ(DatafileFixture::key_number(key), c.key_buffer);
@@ -163,10 +170,7 @@ TEST_F(KeyIndexTest, UpdatesReadNoNodeTwice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DatafileFixture files;
-    IndexFileSpec spec;
-    spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
-    const int16_t index = files.create_index_file(spec);
-    files.write_tree(index, c.before);
+    const int16_t index = number_tree(files, c.before);
     Key key = DatafileFixture::number_key(c.value, static_cast<int32_t>(c.value));
     const uint64_t before = os_call_count().calls;
     EXPECT_EQ(c.insert ? insert_key(key, index) : delete_key(key, index), 0);
@@ -333,8 +337,7 @@ class KeyIndexRandomTest : public ::testing::TestWithParam<int16_t> {};
 
 TEST_P(KeyIndexRandomTest, MatchesAReferenceSetAfterEveryStep) {
   DatafileFixture files;
-  IndexFileSpec spec;
-  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
+  IndexFileSpec spec = number_index();
   spec.max_keys = GetParam();
   spec.capacity = 300;
   const int16_t index = files.create_index_file(spec);
@@ -382,12 +385,6 @@ std::vector<uint32_t> scan_from(int16_t index, uint32_t value, int steps) {
     found.push_back(DatafileFixture::key_number(key));
   }
   return found;
-}
-
-IndexFileSpec number_index() {
-  IndexFileSpec spec;
-  spec.key_fields = {FieldSpec{1, kControlRecordType, 'L', 4}};
-  return spec;
 }
 
 }  // namespace

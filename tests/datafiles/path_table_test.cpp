@@ -12,23 +12,12 @@
 #include "datafiles/record_header.h"
 #include "forms/messages.h"
 #include "module_fixture.h"
+#include "open_files_check.h"
 #include "path_table_writer.h"
 #include "system/handle_table.h"
+#include "temp_dir.h"
 
 namespace {
-
-// No handle of the station holds a file.
-bool no_file_open() {
-  for (int16_t handle = 0; handle < kHandleCount; ++handle) {
-    if (file_slot(handle) != nullptr) return false;
-  }
-  return true;
-}
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 TEST(PathTableTest, LooksUpEveryIndexOfTheTable) {
   ModuleFixture module;
@@ -65,7 +54,7 @@ TEST(PathTableTest, MissingTableIsCreatedEmpty) {
   EXPECT_EQ(message_state().pending, 0);
   EXPECT_TRUE(no_file_open());
 
-  const std::string bytes = file_bytes(path);
+  const std::string bytes = file_contents(path);
   ASSERT_EQ(bytes.size(), kPathRecordLength);
   const RecordHeader header = decode_record_header(reinterpret_cast<const uint8_t*>(bytes.data()));
   EXPECT_EQ(header.next_free, 1);

@@ -113,6 +113,15 @@ class RecordIoTest : public ::testing::Test {
     sys_unlock(record, kRecordLength, other);
   }
 
+  // The first step of another station that holds a record: it opens the
+  // data file at path on its own handle and locks record there. 0, or 1
+  // when the open failed, 2 when the lock did.
+  static int open_and_lock(const std::string& path, int32_t record, int16_t* handle) {
+    std::string name = path;
+    if (sys_open(name.data(), kOpenShared, handle) != 0) return 1;
+    return sys_lock(record, kRecordLength, *handle) != 0 ? 2 : 0;
+  }
+
   DatafileFixture files_;
   int16_t data_ = -1;
   int16_t primary_ = -1;
@@ -178,11 +187,7 @@ TEST_F(RecordIoTest, ScanKeepsGoingRoundUntilTheLockedFreeRecordIsReleased) {
   const std::string path = files_.path_of("QXPR", "01", 1);
   int16_t handle = -1;
   OtherStation station([&](int step) {
-    if (step == 1) {
-      std::string name = path;
-      if (sys_open(name.data(), kOpenShared, &handle) != 0) return 1;
-      return sys_lock(8, kRecordLength, handle) != 0 ? 2 : 0;
-    }
+    if (step == 1) return open_and_lock(path, 8, &handle);
     usleep(200 * 1000);
     sys_unlock(8, kRecordLength, handle);
     return 0;
@@ -286,11 +291,7 @@ TEST_F(RecordIoTest, GetWithoutWaitingAnswers6SilentlyAndGetWaits) {
   const std::string path = files_.path_of("QXPR", "01", 1);
   int16_t handle = -1;
   OtherStation station([&](int step) {
-    if (step == 1) {
-      std::string name = path;
-      if (sys_open(name.data(), kOpenShared, &handle) != 0) return 1;
-      return sys_lock(record, kRecordLength, handle) != 0 ? 2 : 0;
-    }
+    if (step == 1) return open_and_lock(path, record, &handle);
     usleep(300 * 1000);
     // The station changes the record before it lets it go.
     std::vector<uint8_t> bytes(kRecordLength, ' ');

@@ -17,6 +17,7 @@
 
 #include "../reports/report_fixture.h"
 #include "forms/messages.h"
+#include "open_files_check.h"
 #include "record_image.h"
 #include "report_formats_writer.h"
 #include "screen_formats_writer.h"
@@ -24,30 +25,14 @@
 #include "system/handle_table.h"
 #include "system/heap.h"
 #include "system/process_context.h"
+#include "temp_dir.h"
+#include "test_identity.h"
 
 namespace {
 
-bool no_file_open() {
-  for (int16_t handle = 0; handle < kHandleCount; ++handle) {
-    if (file_slot(handle) != nullptr) return false;
-  }
-  return true;
-}
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 ReportField variable(uint8_t section, uint8_t row, uint8_t column, uint16_t number, char type,
                      uint8_t width, uint8_t decimals_class = 0) {
-  ReportField f;
-  f.section = section;
-  f.row = row;
-  f.column = column;
-  f.number = number;
-  f.type = type;
-  f.width = width;
+  ReportField f = layout_field(section, row, column, number, type, width);
   f.decimals = 2;
   f.decimals_class = decimals_class;
   return f;
@@ -58,13 +43,7 @@ ReportField variable(uint8_t section, uint8_t row, uint8_t column, uint16_t numb
 // variables 300 and 400; section 3 is padding, so that the report needs a
 // table of 1,500 bytes.
 ReportLayout employee_list() {
-  ReportLayout r;
-  r.program = 22;
-  r.report = 1;
-  r.title = "Employee List";
-  r.page_length = 20;
-  r.line_width = 40;
-  r.bottom_lines = 2;
+  ReportLayout r = layout_header(22, 1, "Employee List", 20, 40, 2);
   r.records = {
       report_section_record(1, 'N', 2),
       report_text_record(1, 1, 1, "Name"),
@@ -99,12 +78,7 @@ std::vector<ReportLayout> company_reports() {
 class ReportFormatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProgramIdentity& id = program_identity();
-    id = ProgramIdentity{};
-    std::strcpy(id.module_code, "QXPR");
-    std::strcpy(id.company_code, "01");
-    std::strcpy(id.version, "1.00");
-    id.program_number = 22;
+    set_test_identity("QXPR", "01", "1.00", 22);
     mark_format_blocks_empty();
     report_formats_state() = ReportFormatsState{};
   }
@@ -232,7 +206,7 @@ TEST_F(ReportFormatsTest, LoadFailuresLeaveNothingLoaded) {
     if (c.cut) {
       // Program 22's report 1 starts at record 4; its header claims 200
       // records where the file has 51 more.
-      std::string bytes = file_bytes(path("QXPR01PL.DAT"));
+      std::string bytes = file_contents(path("QXPR01PL.DAT"));
       put_be16(reinterpret_cast<uint8_t*>(bytes.data()) + 4 * kReportRecordLength +
                    report_record::kRecordCount,
                200);
@@ -248,19 +222,6 @@ TEST_F(ReportFormatsTest, LoadFailuresLeaveNothingLoaded) {
     EXPECT_TRUE(no_file_open());
     module_.clear_message();
   }
-}
-
-// Takes every byte of the heap except one hole of 1,024 bytes: room for the
-// cells and the bindings of the report, not for its table.
-void fill_heap_leaving_a_hole() {
-  void* hole = nullptr;
-  for (uint16_t size : {4096, 1024, 256, 64, 12}) {
-    while (void* block = heap_alloc(size)) {
-      if (size == 1024) hole = block;
-    }
-  }
-  ASSERT_NE(hole, nullptr);
-  heap_free(hole);
 }
 
 TEST_F(ReportFormatsTest, ReportTooLargeForTheHeapIsReadFromTheFile) {
@@ -513,7 +474,7 @@ TEST_F(ReportFormatsTest, DecimalsFollowTheClassesOfTheDecimalsString) {
   write_reports("01", {classed_report()});
   const char decimals[kDecimalsClasses] = {1, 3, 0, 4, 6};
   EXPECT_EQ(apply_report_decimals(decimals), 0);
-  const std::string bytes = file_bytes(path("QXPR01PL.DAT"));
+  const std::string bytes = file_contents(path("QXPR01PL.DAT"));
   EXPECT_EQ(decimals_at(bytes, 10), 3);
   EXPECT_EQ(decimals_at(bytes, 20), 2);  // no class: kept
   EXPECT_EQ(decimals_at(bytes, 30), 6);
@@ -545,7 +506,7 @@ TEST_F(ReportFormatsTest, WithoutACompanyFileTheOperatorDecidesAboutTheSharedOne
                   "QXPR01PL.DAT Not Found. Affect QXPR00PL.DAT   (Y/N)"),
               std::string::npos);
     EXPECT_EQ(module_.terminal().keys_left(), 0u);
-    EXPECT_EQ(decimals_at(file_bytes(path("QXPR00PL.DAT")), 10), c.changed ? 3 : 2);
+    EXPECT_EQ(decimals_at(file_contents(path("QXPR00PL.DAT")), 10), c.changed ? 3 : 2);
     EXPECT_EQ(module_.terminal().output().find(":0/62") != std::string::npos, c.refused_answer);
     EXPECT_TRUE(no_file_open());
     module_.clear_message();

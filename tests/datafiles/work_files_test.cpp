@@ -15,28 +15,18 @@
 #include "control/startup.h"
 #include "forms/messages.h"
 #include "module_fixture.h"
+#include "open_files_check.h"
 #include "path_table_writer.h"
 #include "system/handle_table.h"
 #include "system/process_context.h"
 #include "system/station_startup_internal.h"
+#include "temp_dir.h"
 
 namespace {
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool exists(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
-}
-
-bool no_file_open() {
-  for (int16_t handle = 0; handle < kHandleCount; ++handle) {
-    if (file_slot(handle) != nullptr) return false;
-  }
-  return true;
 }
 
 class WorkFilesTest : public ::testing::Test {
@@ -121,12 +111,12 @@ TEST_F(WorkFilesTest, CreateWritesTheBufferAndEmptiesAnOldFile) {
   // The program goes on writing behind its first block.
   EXPECT_EQ(sys_write("+more", -1, 5, handle), 0);
   EXPECT_EQ(sys_close(handle), 0);
-  EXPECT_EQ(file_bytes(work_path()), "first block+more");
+  EXPECT_EQ(file_contents(work_path()), "first block+more");
 
   // Nothing to write: the file is only made empty.
   ASSERT_EQ(create_work_file(data, 0, &handle), 0);
   sys_close(handle);
-  EXPECT_EQ(file_bytes(work_path()), "");
+  EXPECT_EQ(file_contents(work_path()), "");
 
   EXPECT_EQ(delete_work_file(), 0);
   EXPECT_FALSE(exists(work_path()));

@@ -30,6 +30,7 @@
 #include "system/station_config.h"
 #include "system/station_config_internal.h"
 #include "system/terminal.h"
+#include "test_identity.h"
 
 namespace {
 
@@ -299,11 +300,7 @@ class FieldEntryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     install_terminal_device(&terminal_);
-    ProgramIdentity& id = program_identity();
-    id = ProgramIdentity{};
-    std::snprintf(id.module_code, sizeof id.module_code, "QXPR");
-    std::snprintf(id.version, sizeof id.version, "1.00");
-    id.program_number = 22;
+    set_test_identity("QXPR", nullptr, "1.00", 22);
     std::string error;
     ASSERT_EQ(write_screen_formats(files_.directory(), "QXPR", {program_22()}, &error), 0) << error;
     mark_format_blocks_empty();
@@ -356,6 +353,21 @@ class FieldEntryTest : public ::testing::Test {
   }
   void bind(int16_t screen, uint16_t number, void* variable) {
     ASSERT_EQ(bind_variable('S', screen, number, variable), 0);
+  }
+  // The variables of screen 12's whole-number fields 1 to 5.
+  struct WholeNumbers {
+    int16_t signed4 = 0;
+    int16_t unsigned4 = 0;
+    int32_t long4 = 0;
+    int32_t long12 = 0;
+    int16_t int7 = 0;
+  };
+  void bind_whole_numbers(WholeNumbers* v) {
+    bind(12, 1, &v->signed4);
+    bind(12, 2, &v->unsigned4);
+    bind(12, 3, &v->long4);
+    bind(12, 4, &v->long12);
+    bind(12, 5, &v->int7);
   }
   std::string file_text(uint16_t number) { return files_.field_text(data_, number); }
   // Adds a data record whose primary key is key.
@@ -751,23 +763,15 @@ TEST_F(FieldEntryTest, TypeLimitsAndConversions) {
 // A whole number is held to what the field's width shows whole, within
 // the range of its type.
 TEST_F(FieldEntryTest, WholeNumbersMustFitTheirWidth) {
-  int16_t signed4 = 0;
-  int16_t unsigned4 = 0;
-  int32_t long4 = 0;
-  int32_t long12 = 0;
-  int16_t int7 = 0;
-  bind(12, 1, &signed4);
-  bind(12, 2, &unsigned4);
-  bind(12, 3, &long4);
-  bind(12, 4, &long12);
-  bind(12, 5, &int7);
+  WholeNumbers v;
+  bind_whole_numbers(&v);
   auto stored = [&](uint16_t var) -> int32_t {
     switch (var) {
-      case 1: return signed4;
-      case 2: return unsigned4;
-      case 3: return long4;
-      case 4: return long12;
-      default: return int7;
+      case 1: return v.signed4;
+      case 2: return v.unsigned4;
+      case 3: return v.long4;
+      case 4: return v.long12;
+      default: return v.int7;
     }
   };
   struct Case {
@@ -802,11 +806,11 @@ TEST_F(FieldEntryTest, WholeNumbersMustFitTheirWidth) {
 
   // Typed in, a number too wide is refused with message 62 and the field
   // asked again.
-  signed4 = 5;
+  v.signed4 = 5;
   type(std::string("1234") + kEnter + "12" + kEnter + kEnter + kEnter + kEnter + kEnter);
   int16_t position = 0;
   EXPECT_EQ(enter_fields(12, 0, &position), 0);
-  EXPECT_EQ(signed4, 12);
+  EXPECT_EQ(v.signed4, 12);
   EXPECT_EQ(not_valid_shown(), 1);
   EXPECT_EQ(keys_left(), 0u);
 }
@@ -831,21 +835,15 @@ TEST_F(FieldEntryTest, PassingThroughAFieldKeepsWhatItHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int16_t signed4 = c.signed4;
-    int16_t unsigned4 = 0;
-    int32_t long4 = c.long4;
-    int32_t long12 = 0;
-    int16_t int7 = 0;
-    bind(12, 1, &signed4);
-    bind(12, 2, &unsigned4);
-    bind(12, 3, &long4);
-    bind(12, 4, &long12);
-    bind(12, 5, &int7);
+    WholeNumbers v;
+    v.signed4 = c.signed4;
+    v.long4 = c.long4;
+    bind_whole_numbers(&v);
     type(c.keys);
     int16_t position = 0;
     EXPECT_EQ(enter_fields(12, 0, &position), 0);
-    EXPECT_EQ(signed4, c.signed4);
-    EXPECT_EQ(long4, c.long4);
+    EXPECT_EQ(v.signed4, c.signed4);
+    EXPECT_EQ(v.long4, c.long4);
     EXPECT_EQ(not_valid_shown(), 0);
     EXPECT_EQ(keys_left(), 0u);
   }

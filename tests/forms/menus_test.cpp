@@ -24,9 +24,11 @@
 #include "message_file_writer.h"
 #include "module_fixture.h"
 #include "scripted_terminal.h"
+#include "stderr_keys_terminal.h"
 #include "system/process_context.h"
 #include "system/screen.h"
 #include "system/screen_internal.h"
+#include "test_identity.h"
 
 namespace {
 
@@ -62,11 +64,7 @@ class MenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program() = Program{};
-    ProgramIdentity& identity = program_identity();
-    identity = ProgramIdentity{};
-    std::strcpy(identity.module_code, "QXPR");
-    std::strcpy(identity.version, "02.00");
-    identity.program_number = 22;
+    set_test_identity("QXPR", nullptr, "02.00", 22);
 
     ASSERT_EQ(write_application_table(module_.directory(),
                                       {ApplicationModule::all_terminals("QXPR", "01")}),
@@ -371,16 +369,6 @@ TEST_F(MenusTest, CtrlZAtTheStartOfAnInput) {
   EXPECT_EQ(vt().keys_left(), 0u);
   EXPECT_NE(vt().output().find("Touch Enter to go on."), std::string::npos);
 }
-
-// Keys for a death test; what is written goes to stderr as well.
-class StderrKeysTerminal : public VirtualTerminal {
- public:
-  void write(const char* bytes, size_t count) override {
-    ssize_t ignored = ::write(2, bytes, count);
-    (void)ignored;
-    VirtualTerminal::write(bytes, count);
-  }
-};
 
 using MenusDeathTest = MenusTest;
 

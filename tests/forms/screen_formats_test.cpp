@@ -22,6 +22,7 @@
 #include "system/station_config.h"
 #include "system/station_config_internal.h"
 #include "system/terminal.h"
+#include "test_identity.h"
 
 namespace {
 
@@ -126,11 +127,7 @@ int count_entries(const ScreenEntry* table) {
 class ScreenFormatsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ProgramIdentity& id = program_identity();
-    id = ProgramIdentity{};
-    std::snprintf(id.module_code, sizeof id.module_code, "QXPR");
-    std::snprintf(id.version, sizeof id.version, "1.00");
-    id.program_number = 22;
+    set_test_identity("QXPR", nullptr, "1.00", 22);
     station_config().record[station::kVerticalLine] = kVertical;
     station_config().record[station::kHorizontalLine] = kHorizontal;
     mark_format_blocks_empty();

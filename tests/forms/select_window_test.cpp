@@ -24,6 +24,7 @@
 #include "system/process_context.h"
 #include "system/screen.h"
 #include "system/screen_internal.h"
+#include "test_identity.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ class SelectWindowTest : public ::testing::Test {
     install_terminal_device(keys_.get());
     screen_state().recording = 1;
     message_state().pending = 0;
-    ProgramIdentity& id = program_identity();
-    id = ProgramIdentity{};
-    std::snprintf(id.module_code, sizeof id.module_code, "QXPR");
-    std::snprintf(id.company_code, sizeof id.company_code, "01");
-    std::snprintf(id.version, sizeof id.version, "1.00");
-    id.program_number = 22;
+    set_test_identity("QXPR", "01", "1.00", 22);
 
     DataFileSpec data;
     data.record_length = 32;

@@ -96,11 +96,7 @@ void exercise_fields(int16_t handle) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool set_up = [] {
-    set_up_directory();
-    return true;
-  }();
-  (void)set_up;
+  set_up_once(set_up_directory);
   FuzzInput input(data, size);
   const uint8_t which = input.byte();
   const uint8_t terminal = input.byte();

@@ -28,6 +28,7 @@
 #include "forms/messages.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
+#include "fuzz_operator.h"
 #include "station_fixture.h"
 #include "system/bytes.h"
 #include "system/heap.h"
@@ -37,18 +38,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-// Keys typed on waits only; once the script is used up, every wait gets
-// Enter, so that no prompt waits for ever.
-class OperatorTerminal : public VirtualTerminal {
- public:
-  int read_byte(int timeout_ms) override {
-    if (timeout_ms == 0) return -1;
-    const int byte = VirtualTerminal::read_byte(timeout_ms > 0 ? timeout_ms : 1);
-    if (byte >= 0 || timeout_ms > 0) return byte;
-    return '\r';
-  }
-};
 
 constexpr size_t kHeaderBytes = 5;
 constexpr size_t kMaxFileBytes = 48 * 1024;

@@ -53,3 +53,9 @@ class FuzzInput {
   size_t size_;
   size_t at_ = 0;
 };
+
+// Runs set_up on the first input of the run only.
+inline void set_up_once(void (*set_up)()) {
+  static const bool done = (set_up(), true);
+  (void)done;
+}

@@ -32,6 +32,7 @@
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
 #include "fuzz_files.h"
+#include "fuzz_operator.h"
 #include "message_file_writer.h"
 #include "path_table_writer.h"
 #include "station_fixture.h"
@@ -43,6 +44,7 @@
 #include "system/station_config.h"
 #include "system/sys_call.h"
 #include "system/terminal.h"
+#include "test_identity.h"
 
 namespace {
 
@@ -52,17 +54,6 @@ constexpr size_t kMaxFileBytes = 48 * 1024;
 // it should do, but not what a fuzzer can run through.
 constexpr uint16_t kMaxReportRecords = 1000;
 constexpr uint16_t kMaxReportVariables = 1000;
-
-// Keys only on waits, and every one of them Enter.
-class OperatorTerminal : public VirtualTerminal {
- public:
-  int read_byte(int timeout_ms) override {
-    if (timeout_ms == 0) return -1;
-    const int byte = VirtualTerminal::read_byte(timeout_ms > 0 ? timeout_ms : 1);
-    if (byte >= 0 || timeout_ms > 0) return byte;
-    return '\r';
-  }
-};
 
 struct Choice {
   uint8_t what = 0;
@@ -164,11 +155,7 @@ const char* file_name_for(uint8_t what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool set_up = [] {
-    set_up_directory();
-    return true;
-  }();
-  (void)set_up;
+  set_up_once(set_up_directory);
   FuzzInput input(data, size);
   g_choice.what = input.byte();
   g_choice.first = input.byte();
@@ -182,12 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StationFixture station;
   OperatorTerminal terminal;
   install_terminal_device(&terminal);
-  ProgramIdentity& id = program_identity();
-  id = ProgramIdentity{};
-  std::strcpy(id.module_code, "QXPR");
-  std::strcpy(id.company_code, "01");
-  std::strcpy(id.version, "1.00");
-  id.program_number = 22;
+  set_test_identity("QXPR", "01", "1.00", 22);
   heap_reset();
   clear_lock_table();
   clear_open_file_table();

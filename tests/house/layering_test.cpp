@@ -1,6 +1,8 @@
 // The house keeps its layers: every #include in src/ and tools/ names a
 // header of its own folder or of a folder below it. The order is the one
-// table below; a reader who adds a folder adds it here.
+// table below; a reader who adds a folder adds it here. The system layer's
+// tests keep the same order: they build and link with the system library
+// alone, so they include nothing of src/ above it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,33 +46,46 @@ std::string layer_of_file(const std::string& relative) {
   return relative.substr(4, end - 4);
 }
 
-struct UpwardInclude {
+// An include that breaks the layering.
+struct WrongInclude {
   std::string file;     // relative to the root
   int line;
   std::string from;     // layer of the file
-  std::string to;       // layer of the included header
+  std::string to;       // layer of the included header, or where it lies
   std::string header;   // as written
   std::string text() const {
     return file + ":" + std::to_string(line) + ": " + from + " includes " + to + " (" + header + ")";
   }
 };
 
+// The header an include line names, "name" or <name>; header "" when the
+// line is no include.
+struct Include {
+  std::string header;
+  bool quoted = false;
+};
+Include include_of(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return {};
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+  const size_t open = line.find_first_not_of(" \t", at + 7);
+  if (open == std::string::npos || (line[open] != '"' && line[open] != '<')) return {};
+  const char closing = line[open] == '"' ? '"' : '>';
+  const size_t close = line.find(closing, open + 1);
+  if (close == std::string::npos) return {};
+  return {line.substr(open + 1, close - open - 1), closing == '"'};
+}
+
 // The quoted header of an include line, or "" when the line is none.
 std::string included_header(const std::string& line) {
-  size_t at = line.find_first_not_of(" \t");
-  if (at == std::string::npos || line[at] != '#') return "";
-  at = line.find_first_not_of(" \t", at + 1);
-  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
-  const size_t open = line.find('"', at + 7);
-  if (open == std::string::npos) return "";
-  const size_t close = line.find('"', open + 1);
-  if (close == std::string::npos) return "";
-  return line.substr(open + 1, close - open - 1);
+  const Include include = include_of(line);
+  return include.quoted ? include.header : "";
 }
 
 // Every include under root/src and root/tools that runs upward.
-std::vector<UpwardInclude> upward_includes(const fs::path& root) {
-  std::vector<UpwardInclude> found;
+std::vector<WrongInclude> upward_includes(const fs::path& root) {
+  std::vector<WrongInclude> found;
   for (const char* top : {"src", "tools"}) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
@@ -94,7 +109,59 @@ std::vector<UpwardInclude> upward_includes(const fs::path& root) {
       }
     }
   }
-  std::sort(found.begin(), found.end(), [](const UpwardInclude& a, const UpwardInclude& b) {
+  std::sort(found.begin(), found.end(), [](const WrongInclude& a, const WrongInclude& b) {
+    return a.file != b.file ? a.file < b.file : a.line < b.line;
+  });
+  return found;
+}
+
+// The folders of the system layer's tests and their support.
+constexpr const char* kSystemTestFolders[] = {"tests/system", "tests/support/system"};
+constexpr const char* kSystemSupport = "tests/support/system";
+constexpr const char* kOutsideSystem = "a header outside system/ and tests/support/system";
+
+// Where an include of a system test leads when it is not allowed, or ""
+// when it is: a header of src/system ("system/..."), a header of the
+// system support or of the file's own folder (a bare name), gtest, the
+// standard library and the platform (<...> outside the layer folders).
+std::string system_test_include_fault(const fs::path& root, const fs::path& folder,
+                                      const Include& include) {
+  const size_t slash = include.header.find('/');
+  if (slash == std::string::npos) {
+    if (!include.quoted) return "";
+    const bool known = fs::exists(root / kSystemSupport / include.header) ||
+                       fs::exists(folder / include.header);
+    return known ? "" : kOutsideSystem;
+  }
+  const std::string to = include.header.substr(0, slash);
+  if (to == "system") return "";
+  if (rank_of(to) >= 0) return to;
+  return include.quoted ? kOutsideSystem : "";
+}
+
+// Every include under the system tests' folders of root that reaches
+// above the system layer.
+std::vector<WrongInclude> system_test_includes_above(const fs::path& root) {
+  std::vector<WrongInclude> found;
+  for (const char* top : kSystemTestFolders) {
+    if (!fs::exists(root / top)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string extension = entry.path().extension().string();
+      if (extension != ".cpp" && extension != ".h") continue;
+      const std::string relative = fs::relative(entry.path(), root).generic_string();
+      std::ifstream in(entry.path());
+      std::string line;
+      for (int number = 1; std::getline(in, line); ++number) {
+        const Include include = include_of(line);
+        if (include.header.empty()) continue;
+        const std::string to =
+            system_test_include_fault(root, entry.path().parent_path(), include);
+        if (!to.empty()) found.push_back({relative, number, "system test", to, include.header});
+      }
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const WrongInclude& a, const WrongInclude& b) {
     return a.file != b.file ? a.file < b.file : a.line < b.line;
   });
   return found;
@@ -133,7 +200,7 @@ TEST(LayeringTest, CheckerNamesFileLineAndLayers) {
   for (const Case& c : cases) {
     TempDir dir;
     write_file(fs::path(dir.path()) / c.file, c.text);
-    const std::vector<UpwardInclude> found = upward_includes(dir.path());
+    const std::vector<WrongInclude> found = upward_includes(dir.path());
     if (c.expected[0] == 0) {
       EXPECT_TRUE(found.empty()) << c.file << ": " << c.text;
     } else {
@@ -144,8 +211,58 @@ TEST(LayeringTest, CheckerNamesFileLineAndLayers) {
 }
 
 TEST(LayeringTest, NoIncludeRunsUpward) {
-  for (const UpwardInclude& include : upward_includes(QX_SOURCE_DIR)) {
+  for (const WrongInclude& include : upward_includes(QX_SOURCE_DIR)) {
     ADD_FAILURE() << include.text() << ": an include may name its own layer or one below";
+  }
+}
+
+// The system tests' checker: what it must report and what it must let
+// pass. Every case has the support header temp_dir.h beside it.
+TEST(LayeringTest, SystemTestCheckerNamesFileLineAndHeader) {
+  struct Case {
+    const char* file;
+    const char* text;
+    const char* expected;  // "" when the include is allowed
+  };
+  const Case cases[] = {
+      {"tests/system/a_test.cpp", "#include \"system/heap.h\"\n#include <gtest/gtest.h>\n", ""},
+      {"tests/system/a_test.cpp", "#include <cstdint>\n#include <sys/wait.h>\n", ""},
+      {"tests/system/a_test.cpp", "#include \"temp_dir.h\"\n", ""},
+      {"tests/support/system/a.h", "#include \"temp_dir.h\"\n", ""},
+      {"tests/system/a_test.cpp", "// x\n#include \"datafiles/record_file.h\"\n",
+       "tests/system/a_test.cpp:2: system test includes datafiles (datafiles/record_file.h)"},
+      {"tests/support/system/a.cpp", "#include <forms/messages.h>\n",
+       "tests/support/system/a.cpp:1: system test includes forms (forms/messages.h)"},
+      {"tests/system/a_test.cpp", "#include \"control/startup.h\"\n",
+       "tests/system/a_test.cpp:1: system test includes control (control/startup.h)"},
+      {"tests/system/a_test.cpp", "#include \"payroll_fixture.h\"\n",
+       "tests/system/a_test.cpp:1: system test includes a header outside system/ and "
+       "tests/support/system (payroll_fixture.h)"},
+      {"tests/support/system/a.cpp", "#include \"../reports/report_fixture.h\"\n",
+       "tests/support/system/a.cpp:1: system test includes a header outside system/ and "
+       "tests/support/system (../reports/report_fixture.h)"},
+      // Tests of the layers above may include what they need.
+      {"tests/forms/a_test.cpp", "#include \"payroll_fixture.h\"\n", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    write_file(fs::path(dir.path()) / kSystemSupport / "temp_dir.h", "#pragma once\n");
+    write_file(fs::path(dir.path()) / c.file, c.text);
+    const std::vector<WrongInclude> found = system_test_includes_above(dir.path());
+    if (c.expected[0] == 0) {
+      EXPECT_TRUE(found.empty()) << c.file << ": " << c.text;
+    } else {
+      ASSERT_EQ(found.size(), 1u) << c.file << ": " << c.text;
+      EXPECT_EQ(found[0].text(), c.expected);
+    }
+  }
+}
+
+TEST(LayeringTest, SystemTestsIncludeOnlyTheSystemLayer) {
+  for (const WrongInclude& include : system_test_includes_above(QX_SOURCE_DIR)) {
+    ADD_FAILURE() << include.text()
+                  << ": the system tests link the system library alone; they may include "
+                     "system/ headers, tests/support/system, gtest and the standard library";
   }
 }
 

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include "built_demo.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "demo_company.h"
@@ -74,38 +75,23 @@ int32_t highest_in_use(PayrollFile& file) {
 // The demo installation, made once for the tests of this file.
 class DemoInstallation : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    SourceProblems problems;
-    std::string error;
-    built_ = build_demo(QX_DATA_DIR, installation(), &problems, &error);
-    if (!built_) {
-      for (const SourceProblem& p : problems.all()) error += "\n" + SourceProblems::line_of(p);
-      failure_ = new std::string(error);
-    }
-  }
+  static void SetUpTestSuite() { demo_ = new BuiltDemo; }
   static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-    delete failure_;
-    failure_ = nullptr;
+    delete demo_;
+    demo_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_TRUE(built_) << (failure_ != nullptr ? *failure_ : "");
+    ASSERT_TRUE(demo_->built()) << demo_->failure();
     kit_prepare_process();
   }
   void TearDown() override { kit_prepare_process(); }
 
-  static std::string installation() { return dir_->file("demo/"); }
+  static std::string installation() { return demo_->installation(); }
 
-  static TempDir* dir_;
-  static bool built_;
-  static std::string* failure_;
+  static BuiltDemo* demo_;
 };
 
-TempDir* DemoInstallation::dir_ = nullptr;
-bool DemoInstallation::built_ = false;
-std::string* DemoInstallation::failure_ = nullptr;
+BuiltDemo* DemoInstallation::demo_ = nullptr;
 
 TEST_F(DemoInstallation, EveryDataFilePassesTheKeyCheck) {
   struct DataFile {

@@ -64,20 +64,9 @@ class SourceReports : public ::testing::Test {
   }
 
   // Output to the file OUT.TXT, opened by begin_output.
-  void to_file() {
-    const std::string name = fixture_.path("out.txt");
-    ASSERT_EQ(write_file_bytes(fixture_.path("OUT.TXT"), {}), 0);
-    std::strcpy(output_state().file_name, name.c_str());
-    set_output_destination(kDestinationFile);
-    set_output_file_handle(kOutputFileChosen);
-    ASSERT_EQ(begin_output(), 0);
-  }
+  void to_file() { fixture_.output_to_file(); }
   std::vector<std::string> file_lines() {
-    // The lines held back for the file go out before it is closed.
-    write_report_file();
-    if (output_file_open()) sys_close(output_file_handle());
-    set_output_file_handle(kOutputFileChosen);
-    const std::string bytes = ReportFixture::file_bytes(fixture_.path("OUT.TXT"));
+    const std::string bytes = fixture_.output_file_bytes();
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < bytes.size()) {

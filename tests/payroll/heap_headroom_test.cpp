@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "kit_demo.h"
-#include "temp_dir.h"
+#include "built_demo.h"
 
 namespace {
 
@@ -34,31 +33,20 @@ void print_figures(const ProgramHeadroom& figures) {
 // own and change no record.
 class HeapHeadroomTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir;
-    SourceProblems problems;
-    std::string error;
-    built_ = build_demo(QX_DATA_DIR, installation(), &problems, &error);
-    if (!built_) {
-      problems.print(stderr);
-      std::fprintf(stderr, "%s\n", error.c_str());
-    }
-  }
+  static void SetUpTestSuite() { demo_ = new BuiltDemo; }
   static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
+    delete demo_;
+    demo_ = nullptr;
   }
-  void SetUp() override { ASSERT_TRUE(built_) << "the demo was not built"; }
+  void SetUp() override { ASSERT_TRUE(demo_->built()) << demo_->failure(); }
 
-  static std::string installation() { return dir_->path() + "demo/"; }
+  static std::string installation() { return demo_->installation(); }
 
  private:
-  static TempDir* dir_;
-  static bool built_;
+  static BuiltDemo* demo_;
 };
 
-TempDir* HeapHeadroomTest::dir_ = nullptr;
-bool HeapHeadroomTest::built_ = false;
+BuiltDemo* HeapHeadroomTest::demo_ = nullptr;
 
 TEST_F(HeapHeadroomTest, EveryProgramKeepsEightKilobytesAfterItsInitialisation) {
   for (const HeadroomWalk& walk : demo_headroom_walks()) {

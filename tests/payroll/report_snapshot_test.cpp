@@ -34,6 +34,52 @@ DataFileSpec code_file(uint8_t reference_flag, int32_t capacity = 10) {
   return spec;
 }
 
+// A text as the record's text field holds it.
+std::string padded(const std::string& text) {
+  std::string s = text;
+  s.resize(10, ' ');
+  return s;
+}
+
+// What record r holds after write_numbered.
+std::string numbered(int32_t r) { return padded("R" + std::to_string(r)); }
+
+// Another station holds record for a while, writes text into it and lets
+// it go; the returned pid is to be waited for.
+pid_t hold_and_change(const std::string& path, int32_t record, const std::string& text) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    std::string name = path;
+    int16_t own = -1;
+    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
+    if (sys_lock(record, kRecordLength, own) != 0) _exit(2);
+    const char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(3);
+    usleep(300 * 1000);
+    std::string bytes = text;
+    bytes.resize(kRecordLength, ' ');
+    if (sys_write(bytes.data(), record, kRecordLength, own) != 0) _exit(4);
+    sys_unlock(record, kRecordLength, own);
+    _exit(0);
+  }
+  close(ready[1]);
+  char byte = 0;
+  const bool held = read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  return held ? pid : -1;
+}
+
+// Another station, a child process, ended by itself with exit code 0.
+void expect_ended_well(pid_t pid) {
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 class ReportSnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override { snapshot_start(); }
@@ -50,6 +96,11 @@ class ReportSnapshotTest : public ::testing::Test {
     std::string bytes = text;
     bytes.resize(kRecordLength, ' ');
     ASSERT_EQ(sys_write(bytes.data(), record, kRecordLength, other_), 0);
+  }
+
+  // Records 1 to count hold "R1", "R2", ..., written by another station.
+  void write_numbered(int32_t count) {
+    for (int32_t r = 1; r <= count; ++r) write_on_disk(r, "R" + std::to_string(r));
   }
 
   std::string text_read(int16_t handle) { return files_.field_text(handle, kTextField); }
@@ -125,13 +176,11 @@ TEST_F(ReportSnapshotTest, InUseAnswersAreKeptWithTheRecords) {
 TEST_F(ReportSnapshotTest, RecordsBeyondTheRoomAreReadFromTheFile) {
   constexpr int32_t kRecords = 200;
   const int16_t handle = open(1, kRecords);
-  for (int32_t r = 1; r <= kRecords; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(kRecords);
   for (int pass = 0; pass < 2; ++pass) {
     for (int32_t r = 1; r <= kRecords; ++r) {
       ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
-      std::string expected = "R" + std::to_string(r);
-      expected.resize(10, ' ');
-      ASSERT_EQ(text_read(handle), expected) << "pass " << pass;
+      ASSERT_EQ(text_read(handle), numbered(r)) << "pass " << pass;
     }
   }
 }
@@ -139,37 +188,13 @@ TEST_F(ReportSnapshotTest, RecordsBeyondTheRoomAreReadFromTheFile) {
 TEST_F(ReportSnapshotTest, TheFirstReadWaitsForAnotherStationsLock) {
   const int16_t handle = open(1);
   write_on_disk(6, "BEFORE");
-  const std::string path = files_.path_of("QXPR", "01", 5);
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    // The other station holds the record a while and changes it before
-    // it lets it go.
-    close(ready[0]);
-    std::string name = path;
-    int16_t own = -1;
-    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
-    if (sys_lock(6, kRecordLength, own) != 0) _exit(2);
-    const char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(3);
-    usleep(300 * 1000);
-    std::string bytes = "AFTER";
-    bytes.resize(kRecordLength, ' ');
-    if (sys_write(bytes.data(), 6, kRecordLength, own) != 0) _exit(4);
-    sys_unlock(6, kRecordLength, own);
-    _exit(0);
-  }
-  close(ready[1]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
+  // The other station holds the record a while and changes it before it
+  // lets it go.
+  const pid_t pid = hold_and_change(files_.path_of("QXPR", "01", 5), 6, "AFTER");
+  ASSERT_GT(pid, 0);
   ASSERT_EQ(snapshot_read(6, handle, KeptFor::kReport), 0);
   EXPECT_EQ(text_read(handle), "AFTER     ");
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expect_ended_well(pid);
 
   // Kept, the record no longer waits for a lock taken after the read.
   ASSERT_EQ(sys_lock(6, kRecordLength, other_), 0);
@@ -180,7 +205,7 @@ TEST_F(ReportSnapshotTest, TheFirstReadWaitsForAnotherStationsLock) {
 
 TEST_F(ReportSnapshotTest, AChainIsReadAsOneRunOfOneProbeAndOneRead) {
   const int16_t handle = open(1, 40);
-  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(40);
   const uint64_t calls = os_call_count().calls;
   ASSERT_EQ(snapshot_read(11, handle, KeptFor::kEmployee), 0);
   EXPECT_EQ(os_call_count().calls - calls, 2u);
@@ -191,9 +216,7 @@ TEST_F(ReportSnapshotTest, AChainIsReadAsOneRunOfOneProbeAndOneRead) {
   const uint64_t after_run = os_call_count().calls;
   for (int32_t r = 12; r <= 20; ++r) {
     ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
-    std::string expected = "R" + std::to_string(r);
-    expected.resize(10, ' ');
-    EXPECT_EQ(text_read(handle), expected);
+    EXPECT_EQ(text_read(handle), numbered(r));
   }
   EXPECT_EQ(os_call_count().calls, after_run);
   // The next employee reads anew.
@@ -204,12 +227,10 @@ TEST_F(ReportSnapshotTest, AChainIsReadAsOneRunOfOneProbeAndOneRead) {
 
 TEST_F(ReportSnapshotTest, ARunEndingPastTheFileIsReadOneAtATime) {
   const int16_t handle = open(1, 10);
-  for (int32_t r = 1; r <= 10; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(10);
   for (int32_t r = 8; r <= 10; ++r) {
     ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
-    std::string expected = "R" + std::to_string(r);
-    expected.resize(10, ' ');
-    EXPECT_EQ(text_read(handle), expected);
+    EXPECT_EQ(text_read(handle), numbered(r));
   }
   // Past the end the get reports as it always has.
   EXPECT_EQ(snapshot_read(11, handle, KeptFor::kEmployee), status::kShortTransfer);
@@ -221,7 +242,7 @@ TEST_F(ReportSnapshotTest, ARunEndingPastTheFileIsReadOneAtATime) {
 // station left it; the records after it are read as they are then.
 TEST_F(ReportSnapshotTest, ARecordHeldInTheMiddleOfARunIsWaitedForAlone) {
   const int16_t handle = open(1, 40);
-  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(40);
   const std::string path = files_.path_of("QXPR", "01", 5);
   int ready[2];
   int go[2];
@@ -258,9 +279,7 @@ TEST_F(ReportSnapshotTest, ARecordHeldInTheMiddleOfARunIsWaitedForAlone) {
 
   for (int32_t r = 11; r <= 14; ++r) {
     ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
-    std::string expected = "R" + std::to_string(r);
-    expected.resize(10, ' ');
-    EXPECT_EQ(text_read(handle), expected);
+    EXPECT_EQ(text_read(handle), numbered(r));
   }
   // Record 15 is still held: the get waits until the station lets it go.
   ASSERT_EQ(write(go[1], &byte, 1), 1);
@@ -269,22 +288,18 @@ TEST_F(ReportSnapshotTest, ARecordHeldInTheMiddleOfARunIsWaitedForAlone) {
   EXPECT_EQ(text_read(handle), "AFTER15   ");
   ASSERT_EQ(snapshot_read(16, handle, KeptFor::kEmployee), 0);
   EXPECT_EQ(text_read(handle), "AFTER16   ");
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expect_ended_well(pid);
 }
 
 // A record another station holds after the chain's end is none of the
 // report's business: the chain is read without waiting for it.
 TEST_F(ReportSnapshotTest, ARecordHeldAfterTheChainHoldsNothingUp) {
   const int16_t handle = open(1, 40);
-  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(40);
   ASSERT_EQ(sys_lock(18, kRecordLength, other_), 0);
   for (int32_t r = 11; r <= 17; ++r) {
     ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
-    std::string expected = "R" + std::to_string(r);
-    expected.resize(10, ' ');
-    EXPECT_EQ(text_read(handle), expected);
+    EXPECT_EQ(text_read(handle), numbered(r));
   }
   // And the held record itself is still refused to a get that does not wait.
   int32_t number = 18;
@@ -300,41 +315,6 @@ DataFileSpec keyed_file(int32_t capacity = 10) {
   DataFileSpec spec = code_file(0, capacity);
   spec.fields[0].key_kind = 'P';
   return spec;
-}
-
-// Another station holds record for a while, writes text into it and lets
-// it go; the returned pid is to be waited for.
-pid_t hold_and_change(const std::string& path, int32_t record, const std::string& text) {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    std::string name = path;
-    int16_t own = -1;
-    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
-    if (sys_lock(record, kRecordLength, own) != 0) _exit(2);
-    const char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(3);
-    usleep(300 * 1000);
-    std::string bytes = text;
-    bytes.resize(kRecordLength, ' ');
-    if (sys_write(bytes.data(), record, kRecordLength, own) != 0) _exit(4);
-    sys_unlock(record, kRecordLength, own);
-    _exit(0);
-  }
-  close(ready[1]);
-  char byte = 0;
-  const bool held = read(ready[0], &byte, 1) == 1;
-  close(ready[0]);
-  return held ? pid : -1;
-}
-
-std::string padded(const std::string& text) {
-  std::string s = text;
-  s.resize(10, ' ');
-  return s;
 }
 
 }  // namespace
@@ -393,7 +373,7 @@ TEST_F(ReportSnapshotTest, ARecordBufferKeptIsPutBackForItsRecordOnly) {
 TEST_F(ReportSnapshotTest, APassReadsRunsAndLeavesWhatAGetLeaves) {
   const int16_t handle = files_.create_data_file(keyed_file(40));
   other_ = files_.open_again("QXPR", "01", 5);
-  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(40);
   FieldEntry* field = first_field_entry(handle, kDataRecordType);
   ASSERT_NE(field, nullptr);
   ASSERT_NE(field_old_value(*field), nullptr);
@@ -409,7 +389,7 @@ TEST_F(ReportSnapshotTest, APassReadsRunsAndLeavesWhatAGetLeaves) {
     files_.set_field(handle, kTextField, "SCRIBBLED");
     ASSERT_EQ(snapshot_read_pass(r, handle), 0);
     ASSERT_EQ(state(), after_get) << "record " << r;
-    ASSERT_EQ(text_read(handle), padded("R" + std::to_string(r)));
+    ASSERT_EQ(text_read(handle), numbered(r));
   }
   // Far fewer calls than the probe and read of a get for each.
   snapshot_start();
@@ -422,7 +402,7 @@ TEST_F(ReportSnapshotTest, APassReadsRunsAndLeavesWhatAGetLeaves) {
 // that station left it; the record before it is read at once.
 TEST_F(ReportSnapshotTest, APassWaitsForARecordAnotherStationHolds) {
   const int16_t handle = open(1, 20);
-  for (int32_t r = 1; r <= 20; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(20);
   const pid_t pid = hold_and_change(files_.path_of("QXPR", "01", 5), 6, "AFTER");
   ASSERT_GT(pid, 0);
   ASSERT_EQ(snapshot_read_pass(5, handle), 0);
@@ -431,16 +411,14 @@ TEST_F(ReportSnapshotTest, APassWaitsForARecordAnotherStationHolds) {
   EXPECT_EQ(text_read(handle), padded("AFTER"));
   ASSERT_EQ(snapshot_read_pass(7, handle), 0);
   EXPECT_EQ(text_read(handle), padded("R7"));
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  expect_ended_well(pid);
 }
 
 // Records taken out of order (employees by name) are read one at a time,
 // each for what a get costs, not a run each.
 TEST_F(ReportSnapshotTest, APassOutOfOrderReadsOneRecordAtATime) {
   const int16_t handle = open(1, 40);
-  for (int32_t r = 1; r <= 40; ++r) write_on_disk(r, "R" + std::to_string(r));
+  write_numbered(40);
   uint64_t calls = os_call_count().calls;
   int32_t number = 1;
   ASSERT_EQ(record_io(kDataRecordType, &number, handle, kModeGet), 0);
@@ -449,7 +427,7 @@ TEST_F(ReportSnapshotTest, APassOutOfOrderReadsOneRecordAtATime) {
   calls = os_call_count().calls;
   for (int32_t r : {10, 8, 6, 4, 2}) {
     ASSERT_EQ(snapshot_read_pass(r, handle), 0);
-    EXPECT_EQ(text_read(handle), padded("R" + std::to_string(r)));
+    EXPECT_EQ(text_read(handle), numbered(r));
   }
   EXPECT_EQ(os_call_count().calls - calls, 5 * get_calls);
 }

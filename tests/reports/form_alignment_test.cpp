@@ -20,24 +20,11 @@ namespace {
 constexpr int kWidth = 30;
 
 ReportField pattern_field(uint8_t row, uint8_t column, uint8_t width) {
-  ReportField f;
-  f.section = 1;
-  f.row = row;
-  f.column = column;
-  f.number = row;
-  f.type = 'T';
-  f.width = width;
-  return f;
+  return layout_field(1, row, column, row, 'T', width);
 }
 
 ReportLayout form() {
-  ReportLayout r;
-  r.program = 22;
-  r.report = 1;
-  r.title = "Form";
-  r.page_length = 10;
-  r.line_width = kWidth;
-  r.bottom_lines = 0;
+  ReportLayout r = layout_header(22, 1, "Form", 10, kWidth, 0);
   r.records.push_back(report_section_record(1, 'R', 2));
   r.records.push_back(report_across_record(1, {0, 15}));
   r.records.push_back(report_field_record(pattern_field(1, 1, 5)));

@@ -34,14 +34,7 @@ constexpr int kPageLength = 10;
 
 ReportField text_field(uint8_t section, uint8_t row, uint8_t column, uint16_t number,
                        uint8_t width) {
-  ReportField f;
-  f.section = section;
-  f.row = row;
-  f.column = column;
-  f.number = number;
-  f.type = 'T';
-  f.width = width;
-  return f;
+  return layout_field(section, row, column, number, 'T', width);
 }
 
 // Program 22, report 1, 30 characters wide, 10 lines to a page:
@@ -55,13 +48,7 @@ ReportField text_field(uint8_t section, uint8_t row, uint8_t column, uint16_t nu
 //   8  a text at column 0 and one at column 28
 //   9  padding: the report needs a table of 1,800 bytes
 ReportLayout report() {
-  ReportLayout r;
-  r.program = 22;
-  r.report = 1;
-  r.title = "Lines";
-  r.page_length = kPageLength;
-  r.line_width = kWidth;
-  r.bottom_lines = 1;
+  ReportLayout r = layout_header(22, 1, "Lines", kPageLength, kWidth, 1);
   auto& e = r.records;
   e.push_back(report_section_record(1, 'N', 3));
   e.push_back(report_text_record(1, 2, 3, "Mid"));
@@ -103,18 +90,6 @@ std::string line(const std::string& text) {
   return l + "\r\n";
 }
 
-// Takes every byte of the heap except one hole of 1,024 bytes.
-void fill_heap_leaving_a_hole() {
-  void* hole = nullptr;
-  for (uint16_t size : {4096, 1024, 256, 64, 12}) {
-    while (void* block = heap_alloc(size)) {
-      if (size == 1024) hole = block;
-    }
-  }
-  ASSERT_NE(hole, nullptr);
-  heap_free(hole);
-}
-
 class ReportLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,22 +113,11 @@ class ReportLinesTest : public ::testing::Test {
   }
   // Output to the file OUT.TXT, opened by begin_output.
   void to_file() {
-    const std::string name = fixture_.path("out.txt");
-    ASSERT_EQ(write_file_bytes(fixture_.path("OUT.TXT"), {}), 0);
-    std::strcpy(output_state().file_name, name.c_str());
-    set_output_destination(kDestinationFile);
-    set_output_file_handle(kOutputFileChosen);
-    ASSERT_EQ(begin_output(), 0);
+    fixture_.output_to_file();
     ASSERT_TRUE(output_file_open());
   }
   // Closes the output file and gives what it holds.
-  std::string file_output() {
-    // The lines held back for the file go out before it is closed.
-    write_report_file();
-    if (output_file_open()) sys_close(output_file_handle());
-    set_output_file_handle(kOutputFileChosen);
-    return ReportFixture::file_bytes(fixture_.path("OUT.TXT"));
-  }
+  std::string file_output() { return fixture_.output_file_bytes(); }
   void to_printer() {
     setenv("QXPRINTER1", fixture_.path("lpt1.txt").c_str(), 1);
     ASSERT_EQ(sys_open_printer(1), 0);

@@ -50,32 +50,6 @@ HeadroomWalk report_walk(const char* program, const char* title, const char* men
            {nullptr, menu, "Q\r"}}};
 }
 
-// Row n of the emulated adapter, the character of every cell.
-std::string screen_row(int n) {
-  std::string text(kScreenColumns, ' ');
-  for (int column = 0; column < kScreenColumns; ++column) {
-    const auto c = static_cast<char>(adapter_cell(n, column) & 0xFF);
-    if (c != 0) text[static_cast<size_t>(column)] = c;
-  }
-  return text;
-}
-
-// The whole screen for a person to read: line characters and the like in
-// UTF-8, trailing blanks cut.
-std::string screen_text() {
-  std::string text;
-  for (int n = 0; n < kScreenRows; ++n) {
-    std::string row = screen_row(n);
-    row.erase(row.find_last_not_of(' ') + 1);
-    for (const char c : row) {
-      char utf8[4];
-      text.append(utf8, static_cast<size_t>(cp437_to_utf8(static_cast<uint8_t>(c), utf8)));
-    }
-    text += "\n";
-  }
-  return text;
-}
-
 // The station's keyboard and screen during a walk. Keys reach only reads
 // that wait (a look-ahead sees no type-ahead, so a message window does not
 // throw the walk's keys away); each wait for a new key is one point of the
@@ -117,7 +91,7 @@ class WalkingTerminal : public TerminalDevice {
     if (screen_method() == 0) fail("the station does not keep its screen in memory");
     if (walked()) fail("the walk is over, yet the program waits for a key");
 
-    const std::string prompt = screen_row(kPromptRow);
+    const std::string prompt = adapter_row_text(kPromptRow);
     const auto shown = [&prompt](const HeadroomStep& step) {
       return prompt.find(step.prompt) != std::string::npos;
     };
@@ -143,7 +117,7 @@ class WalkingTerminal : public TerminalDevice {
   }
 
   [[noreturn]] void fail(const std::string& what) {
-    result_->error = what + "; the screen shows:\n" + screen_text();
+    result_->error = what + "; the screen shows:\n" + adapter_screen_text();
     leave_program();
   }
 
@@ -189,6 +163,29 @@ void clear_station() {
 }
 
 }  // namespace
+
+std::string adapter_row_text(int n) {
+  std::string text(kScreenColumns, ' ');
+  for (int column = 0; column < kScreenColumns; ++column) {
+    const auto c = static_cast<char>(adapter_cell(n, column) & 0xFF);
+    if (c != 0) text[static_cast<size_t>(column)] = c;
+  }
+  return text;
+}
+
+std::string adapter_screen_text() {
+  std::string text;
+  for (int n = 0; n < kScreenRows; ++n) {
+    std::string row = adapter_row_text(n);
+    row.erase(row.find_last_not_of(' ') + 1);
+    for (const char c : row) {
+      char utf8[4];
+      text.append(utf8, static_cast<size_t>(cp437_to_utf8(static_cast<uint8_t>(c), utf8)));
+    }
+    text += "\n";
+  }
+  return text;
+}
 
 HeapHeadroom ProgramHeadroom::at_menu() const {
   return figures.empty() ? HeapHeadroom{} : figures.front().headroom;
@@ -267,7 +264,7 @@ ProgramHeadroom measure_headroom(const std::string& installation, const Headroom
       result.error = "the dispatcher did not run it (status " + std::to_string(status) + ")";
     } else if (!device.walked()) {
       result.error = "the program left before step " + std::to_string(device.step() + 1) +
-                     "; the screen shows:\n" + screen_text();
+                     "; the screen shows:\n" + adapter_screen_text();
     }
   }
   result.next_program = next_program_name();

@@ -73,6 +73,13 @@ struct ProgramHeadroom {
 // dialogs), and leaves through Quit.
 std::vector<HeadroomWalk> demo_headroom_walks();
 
+// Row n of the emulated adapter, the character of every cell (a blank for
+// a cell never written).
+std::string adapter_row_text(int n);
+// The emulated adapter's whole screen for a person to read: line characters
+// and the like in UTF-8, trailing blanks cut, a newline after every row.
+std::string adapter_screen_text();
+
 // Runs walk's program on the installation directory (absolute, ending in
 // '/', used as AUSER, AFILES and current directory) at station terminal + 1.
 // The environment and the current directory are put back afterwards, the
