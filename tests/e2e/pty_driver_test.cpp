@@ -73,6 +73,9 @@ TEST(PtyDriver, ScreenErasesMovesAndColoursAsAnXterm) {
       {"a tab stops at column 8", "\tZ", "abcdef  ", 9},
       {"a sequence split between feeds", "\x1b[0", "abcdef  ", 2},
       {"private modes and character sets change no cell", "\x1b[?25l\x1b(BQ", "abQdef  ", 3},
+      // A number far beyond the screen moves to its edge; it must not
+      // overflow on the way.
+      {"a huge count stops at the edge", "\x1b[99999999999999999999DW", "Wbcdef  ", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

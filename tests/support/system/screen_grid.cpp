@@ -6,6 +6,7 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 constexpr int kMaxParameters = 16;
+constexpr int kParameterLimit = 100000;
 // Terminal colour numbers to PC colour numbers (the mapping is its own
 // inverse).
 constexpr int kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -79,7 +80,8 @@ void ScreenGrid::csi(std::string_view parameters, char final) {
   for (const char c : parameters) {
     if (is_digit_byte(c)) {
       if (count == 0) count = 1;
-      p[count - 1] = p[count - 1] * 10 + (c - '0');
+      // A parameter beyond any screen stops growing instead of overflowing.
+      if (p[count - 1] < kParameterLimit) p[count - 1] = p[count - 1] * 10 + (c - '0');
       any = true;
     } else if (c == ';' && count < kMaxParameters) {
       if (count == 0) count = 1;
