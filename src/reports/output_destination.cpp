@@ -198,7 +198,16 @@ int16_t output_lines_on_page() { return g_output.lines_on_page; }
 
 const char* output_file_name() { return g_output.file_name; }
 
-void count_line_on_page() { ++g_output.lines_on_page; }
+// The count runs on across sections until a new page, so a long screen
+// report that never starts one would overflow it (as one byte it wrapped
+// after 255 lines, and 36 lines went by without a pause). It turns back
+// from 30000 to 20: both are multiples of the screen's 20-line pause, so
+// the pauses keep their rhythm, and no page is that long.
+void count_line_on_page() {
+  constexpr int16_t kTurnBackAt = 30000;
+  constexpr int16_t kTurnBackTo = 20;
+  if (++g_output.lines_on_page >= kTurnBackAt) g_output.lines_on_page = kTurnBackTo;
+}
 
 void start_output_page() { g_output.lines_on_page = 0; }
 

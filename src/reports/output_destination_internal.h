@@ -12,7 +12,7 @@ struct OutputState {
   char file_name[kOutputFileNameLength + 1] = "";
   int16_t printer_number = 0;
   int16_t printer_mode = 0;           // with destination 'C'
-  uint8_t lines_on_page = 0;          // lines sent since the last new page
+  int16_t lines_on_page = 0;          // lines sent since the last new page
   uint8_t printer_config[kPrinterRecordLength] = {};
   // Screen output has begun (begin_output) and is not yet ended
   // (finish_report): the recording counter and the configuration loaded

@@ -340,6 +340,39 @@ TEST_F(ReportLinesTest, TheScreenAsksForReturnBeforeEveryTwentyFirstLine) {
   install_terminal_device(&fixture_.terminal());
 }
 
+TEST_F(ReportLinesTest, ALongScreenReportPausesEveryTwentyLinesThroughout) {
+  // 300 lines without a new page: a pause before lines 21, 41, ... 281,
+  // also past the 255th line.
+  ScriptedKeys keys;
+  keys.typing_ahead(true);
+  install_terminal_device(&keys);
+  load();
+  set_output_destination(kDestinationScreen);
+  ASSERT_EQ(begin_output(), 0);
+  for (int i = 1; i <= 300; ++i) {
+    std::strcpy(name_, ("L" + std::to_string(i)).c_str());
+    print_section(-3, 0, 'N');
+    // The pause throws away keys typed ahead: one key each, just in time.
+    if (i % 20 == 0 && i < 300) keys.press(" ");
+  }
+  EXPECT_EQ(keys.left(), 0u);
+  const std::string& output = keys.output();
+  const std::string prompt = std::string("Please Enter RTN To Continue:") + spaces(50);
+  size_t prompts = 0;
+  for (size_t at = output.find(prompt); at != std::string::npos; at = output.find(prompt, at + 1)) {
+    ++prompts;
+    // Each pause comes right after a line whose number is a multiple of 20.
+    const size_t line_start = output.rfind('L', at);
+    ASSERT_NE(line_start, std::string::npos);
+    EXPECT_EQ(std::stoi(output.substr(line_start + 1)) % 20, 0) << output.substr(line_start, 8);
+  }
+  EXPECT_EQ(prompts, 14u);
+  output_state().lines_on_page = 0;
+  finish_report();
+  release_output();
+  install_terminal_device(&fixture_.terminal());
+}
+
 TEST_F(ReportLinesTest, TheKeyboardIsWatchedWhileAReportPrints) {
   struct Case {
     const char* name;
