@@ -10,6 +10,7 @@
 #include "forms/date_entry.h"
 #include "forms/dates.h"
 #include "forms/field_entry.h"
+#include "forms/field_entry_internal.h"
 #include "forms/variable_value.h"
 #include "system/bytes.h"
 #include "system/format.h"

@@ -8,6 +8,7 @@
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
 #include "forms/field_entry.h"
+#include "forms/field_entry_internal.h"
 #include "system/bytes.h"
 #include "system/numbers.h"
 

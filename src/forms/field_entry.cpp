@@ -1,6 +1,7 @@
 // Entering the fields of a screen: the field loop of enter_fields and the
 // movement primitives (next_field, last_field, field_skipped) it uses.
 #include "forms/field_entry.h"
+#include "forms/field_entry_internal.h"
 
 #include <cstdlib>
 #include <cstring>

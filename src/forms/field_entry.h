@@ -44,16 +44,6 @@ constexpr int kFileNumber = 13;  // file checks
 constexpr int kType = 34;
 }  // namespace field_check
 
-struct FieldEntryState {
-  // The field being entered (the walk of next_field moves it over the
-  // entries it passes).
-  ScreenEntry* current = nullptr;
-  // What accept_field answered last.
-  int16_t last_result = 0;
-};
-
-FieldEntryState& field_entry_state();
-
 // Entry of the fields of a screen. A negative screen number makes Enter cut
 // the text at the cursor in every field. occurrence selects the repeat-group
 // occurrence as for show_fields. *position on call: 0 start at the first

@@ -4,6 +4,7 @@
 // variables and the fields' own cells, also at the positions of a repeat
 // group's occurrence.
 #include "forms/field_entry.h"
+#include "forms/field_entry_internal.h"
 
 #include <gtest/gtest.h>
 
