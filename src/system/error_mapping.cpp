@@ -1,4 +1,5 @@
 #include "system/error_mapping.h"
+#include "system/error_mapping_internal.h"
 
 #include <cerrno>
 
@@ -114,6 +115,8 @@ int library_meaning(int error) {
 }  // namespace
 
 ServiceErrorState& service_error_state() { return g_error_state; }
+
+void clear_dos_error() { g_error_state.dos_error = 0; }
 
 int16_t map_error(int16_t function, int library_error) {
   const int dos_error = g_error_state.dos_error;

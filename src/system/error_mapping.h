@@ -7,13 +7,9 @@
 
 #include <cstdint>
 
-struct ServiceErrorState {
-  // The DOS error number of the last failed call. Nothing on this platform
-  // sets one; the own lock routine clears it after a lock it granted.
-  int dos_error = 0;
-};
-
-ServiceErrorState& service_error_state();
+// Forgets the DOS error number of the last failed call (the own lock
+// routine does after a lock it granted).
+void clear_dos_error();
 
 // The status for function code and library error number (errno). The error
 // numbers are compared by meaning, never by their numeric values.

@@ -188,7 +188,7 @@ int own_lock_routine(int16_t handle, int64_t offset, uint16_t length, int32_t re
       if (os_type != 7) return -1;
     }
   }
-  service_error_state().dos_error = 0;
+  clear_dos_error();
   errno = 0;
   return 0;
 }

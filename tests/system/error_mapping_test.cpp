@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "station_fixture.h"
+#include "system/error_mapping_internal.h"
 #include "system/sys_call.h"
 
 namespace {
