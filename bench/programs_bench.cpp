@@ -268,7 +268,7 @@ void clear_station() {
   clear_station_config();
   reset_screen_state();
   reset_window_stack();
-  message_state().pending = 0;
+  set_message_pending(false);
 }
 
 // Runs the walk's program on the installation (absolute, ending in '/',

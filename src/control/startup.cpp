@@ -15,7 +15,7 @@ void connect_layers() {
   set_program_navigator(goto_program);
   FileReporter reporter;
   reporter.report = report_message;
-  reporter.pending = [] { return message_state().pending != 0; };
+  reporter.pending = [] { return message_pending(); };
   reporter.notice = show_waiting_notice;
   set_file_reporter(reporter);
   ProgramStart start;

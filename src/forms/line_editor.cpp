@@ -104,7 +104,7 @@ bool starts_jump(const char* s) { return s[0] == ';' || s[0] == '@'; }
 
 // Up, Tab, Enter and Down end the edit here.
 int16_t finish_edit(const Edit& e, int16_t result, std::span<char> text) {
-  if (message_state().pending) {
+  if (message_pending()) {
     set_message_pending(false);
     if (window_level() == 0) clear_line(kMessageRow);
   }

@@ -2,6 +2,7 @@
 // message file) and show_message puts it on the console, on line 23 or in a
 // window.
 #include "forms/messages.h"
+#include "forms/messages_internal.h"
 
 #include <cstring>
 #include <span>
@@ -65,6 +66,8 @@ void discard_typed_keys() {
 }  // namespace
 
 MessageState& message_state() { return g_message_state; }
+
+bool message_pending() { return g_message_state.pending != 0; }
 
 void set_message_pending(bool pending) { g_message_state.pending = pending ? 1 : 0; }
 

@@ -13,16 +13,11 @@
 
 #include <cstdint>
 
-struct MessageState {
-  // 1 after a message was shown, until the operator leaves the next input
-  // (the line editor and the RTN prompt clear it). While it is 1,
-  // report_message shows nothing.
-  uint8_t pending = 0;
-};
-
-MessageState& message_state();
-// The message pending flag: a notice shown outside report_message marks
-// itself pending; leaving the next input clears it.
+// The message pending flag: 1 after a message was shown, until the operator
+// leaves the next input (the line editor and the RTN prompt clear it); while
+// it is set, report_message shows nothing. A notice shown outside
+// report_message marks itself pending.
+bool message_pending();
 void set_message_pending(bool pending);
 
 // The message file and its 68-byte records.

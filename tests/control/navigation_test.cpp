@@ -180,7 +180,7 @@ TEST_F(NavigationTest, StationCompanyFromTheApplicationTable) {
     EXPECT_EQ(station_company(c.module, company), c.result);
     EXPECT_STREQ(company, c.company);
     if (c.site == 0) {
-      EXPECT_EQ(message_state().pending, 0) << module_.message_line();
+      EXPECT_FALSE(message_pending()) << module_.message_line();
     } else {
       EXPECT_TRUE(module_.message_shown(c.site, c.message)) << module_.message_line();
     }
@@ -279,7 +279,7 @@ TEST_F(NavigationTest, UtilityProgramIsTheStationSetUp) {
   module_.terminal().clear_output();
   program().body = [] { run_utility_program(0); };
   EXPECT_EQ(run_navigation(), "UTIL0202.OVR");
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 TEST_F(NavigationTest, ChainToAndTheMenus) {

@@ -363,7 +363,7 @@ TEST_F(ProgramInitTest, RefreshWithoutAlwaysOnlyOncePerDay) {
   std::memcpy(station_config().record + station::kLastUpdateDate, today.c_str(), 9);
   std::remove(config_path().c_str());
   EXPECT_EQ(refresh_working_date(0), 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 
   // Otherwise the record is rewritten; without a file that fails with 1.
   std::memcpy(station_config().record + station::kLastUpdateDate, "01/01/90", 9);

@@ -52,7 +52,7 @@ TEST(DefinitionsTest, OpensTheModuleAndLaysOutItsFields) {
   ASSERT_GE(module.data, 0);
   ASSERT_GE(module.primary, 0);
   ASSERT_GE(module.secondary, 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 
   const OpenFileEntry* entry = open_file_entry(module.data);
   ASSERT_NE(entry, nullptr);
@@ -183,7 +183,7 @@ TEST(DefinitionsTest, StoresAndFetchesEveryStorageType) {
       EXPECT_EQ(std::string(raw, 3), std::string("a\0c", 3));
     }
   }
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 
   // A field the file does not have is reported with the file's name and
   // changes nothing.
@@ -380,7 +380,7 @@ TEST(DefinitionsTest, FailureKindsOfOptionalFiles) {
     };
     EXPECT_EQ(open_files("QXPR", c.company, list), c.result);
     if (c.site == 0) {
-      EXPECT_EQ(message_state().pending, 0) << module.message_line();
+      EXPECT_FALSE(message_pending()) << module.message_line();
     } else if (c.shown_name != nullptr) {
       EXPECT_TRUE(module.window_shown(c.site, c.message, c.shown_name));
       EXPECT_EQ(module.terminal().keys_left(), 0u);

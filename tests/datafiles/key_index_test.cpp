@@ -89,7 +89,7 @@ TEST_F(KeyIndexTest, InsertionPaths) {
     EXPECT_EQ(insert_key(key, index), 0);
     EXPECT_EQ(files.tree_shape(index), c.after);
     EXPECT_EQ(files.index_findings(index), "");
-    EXPECT_EQ(message_state().pending, 0);
+    EXPECT_FALSE(message_pending());
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(KeyIndexTest, RemovalPaths) {
     EXPECT_EQ(DatafileFixture::key_number(key), c.key_buffer);
     EXPECT_EQ(files.tree_shape(index), c.after);
     EXPECT_EQ(files.index_findings(index), "");
-    EXPECT_EQ(message_state().pending, 0);
+    EXPECT_FALSE(message_pending());
   }
 }
 
@@ -222,7 +222,7 @@ TEST_F(KeyIndexTest, MissingKeyIsNotFoundWithoutMessageOrMark) {
   EXPECT_EQ(remove(index, 35), 33);
   Key other_record = DatafileFixture::number_key(40, 41);  // same value, another record
   EXPECT_EQ(delete_key(other_record, index), 33);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_NE(files_.read_index_header(index).damage_mark, kIndexDamaged);
   EXPECT_EQ(files_.tree_shape(index), "30 | 10 20 / 40 50");
   EXPECT_EQ(files_.index_findings(index), "");
@@ -240,7 +240,7 @@ TEST_F(KeyIndexTest, GrowingPastTheMaximumHeightMarksTheIndexDamaged) {
   // removal says so on the screen.
   files_.clear_message();
   EXPECT_EQ(insert(index, 90), 32);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   Key key = DatafileFixture::number_key(1, 1);
   EXPECT_EQ(find_key(key, 8, kFindAtOrAfter, index), -32);
   EXPECT_EQ(remove(index, 1), 32);
@@ -291,7 +291,7 @@ TEST_F(KeyIndexTest, FindModes) {
     EXPECT_EQ(find_key(key, c.prefix, c.mode, index), c.result);
     EXPECT_EQ(DatafileFixture::key_number(key), c.buffer);
   }
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 TEST_F(KeyIndexTest, StepsThroughEveryKeyFromBothEnds) {
@@ -366,7 +366,7 @@ TEST_P(KeyIndexRandomTest, MatchesAReferenceSetAfterEveryStep) {
     Key key = wanted;
     ASSERT_EQ(find_key(key, 8, kFindAtOrAfter, index), static_cast<int32_t>(DatafileFixture::key_number(wanted)) + 1);
   }
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 INSTANTIATE_TEST_SUITE_P(NodeSizes, KeyIndexRandomTest, ::testing::Values(4, 6));

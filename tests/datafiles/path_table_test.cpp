@@ -39,7 +39,7 @@ TEST(PathTableTest, LooksUpEveryIndexOfTheTable) {
     EXPECT_EQ(find_path(c.index, directory), c.result);
     EXPECT_EQ(std::string(directory), c.directory);
   }
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   // Every lookup closed the table again.
   EXPECT_TRUE(no_file_open());
 }
@@ -51,7 +51,7 @@ TEST(PathTableTest, MissingTableIsCreatedEmpty) {
   char directory[kPathRecordLength] = "unchanged";
   EXPECT_EQ(find_path(1, directory), -1);
   EXPECT_STREQ(directory, "unchanged");
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_TRUE(no_file_open());
 
   const std::string bytes = file_contents(path);
@@ -95,7 +95,7 @@ TEST(PathTableTest, FullTableMessageWaitsForReturn) {
   ASSERT_NE(prompt, std::string::npos);
   EXPECT_LT(full, prompt);
   EXPECT_EQ(module.terminal().keys_left(), 0u);
-  EXPECT_EQ(message_state().pending, 1);
+  EXPECT_TRUE(message_pending());
   EXPECT_TRUE(no_file_open());
 
   // With a message pending already, nothing is shown and nothing awaited.

@@ -142,7 +142,7 @@ TEST_F(RecordIoTest, AddWritesTheRecordItsKeysAndTheHeader) {
   // The old values are what is on disk now.
   EXPECT_EQ(files_.field(data_, 3)->changed, kChangedNo);
   EXPECT_EQ(std::memcmp(field_old_value(*files_.field(data_, 3)), "G1  ", 4), 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   expect_unlocked(3);
   expect_sound();
 }
@@ -208,7 +208,7 @@ TEST_F(RecordIoTest, DeletingAFreeRecordChangesNothing) {
   EXPECT_EQ(after.next_free, before.next_free);
   EXPECT_EQ(after.records_in_use, before.records_in_use);
   EXPECT_EQ(after.highest_in_use, before.highest_in_use);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 TEST_F(RecordIoTest, DeleteLowersHighestInUsePastFreeRecords) {
@@ -283,7 +283,7 @@ TEST_F(RecordIoTest, UnknownModeDoesNothing) {
   int32_t record = 0;
   EXPECT_EQ(record_io(kDataRecordType, &record, data_, 'X'), 0);
   EXPECT_EQ(files_.read_record_header(data_).records_in_use, 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 TEST_F(RecordIoTest, GetWithoutWaitingAnswers6SilentlyAndGetWaits) {
@@ -305,7 +305,7 @@ TEST_F(RecordIoTest, GetWithoutWaitingAnswers6SilentlyAndGetWaits) {
   station.go();
   int32_t number = record;
   EXPECT_EQ(record_io(kDataRecordType, &number, data_, kModeGetNoWait), 6);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_EQ(record_io(kDataRecordType, &number, data_, kModeGet), 0);
   EXPECT_EQ(files_.field_text(data_, 4), "AFTER     ");
   EXPECT_EQ(station.result(), 0);
@@ -335,7 +335,7 @@ TEST_F(RecordIoTest, PutThatChangesNoKeyFieldLeavesTheIndexesAlone) {
   files_.set_field(data_, 3, "G2");
   files_.set_field(data_, 3, "G1");  // back to the old value before the put
   EXPECT_EQ(record_io(kDataRecordType, &record, data_, kModePut), 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   files_.set_field(data_, 4, "");
   ASSERT_EQ(record_io(kDataRecordType, &record, data_, kModeGet), 0);
   EXPECT_EQ(files_.field_text(data_, 4), "NEW NAME  ");
@@ -363,7 +363,7 @@ TEST_F(RecordIoTest, PutThatChangesOneFieldOfATwoFieldKeyReKeysIt) {
   EXPECT_EQ(files_.field(data_, 3)->changed, kChangedNo);
   EXPECT_EQ(std::memcmp(field_old_value(*files_.field(data_, 3)), "G2  ", 4), 0);
   EXPECT_EQ(find_primary("E1"), record);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   expect_sound();
 }
 
@@ -382,7 +382,7 @@ TEST_F(RecordIoTest, PutReKeysAlsoWhenTheOldKeyIsMissing) {
   // The removal found nothing (33, not shown); the new key went in.
   EXPECT_EQ(find_secondary("SALE", "G2"), record);
   EXPECT_NE(files_.read_index_header(secondary_).damage_mark, kIndexDamaged);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   expect_sound();
 }
 
@@ -428,7 +428,7 @@ TEST_F(RecordIoTest, DeleteRemovesTheKeysAndReports33ForAMissingOne) {
   ASSERT_EQ(find_key(key, 8, kFindAtOrAfter, secondary_), second);
   ASSERT_EQ(delete_key(key, secondary_), 0);
   EXPECT_EQ(record_io(kDataRecordType, &second, data_, kModeDelete), 33);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_EQ(record_in_use(second, data_), 0);
   EXPECT_EQ(find_primary("E2"), -33);
   EXPECT_EQ(files_.read_record_header(data_).records_in_use, 0);
@@ -662,7 +662,7 @@ TEST(RecordIoAlone, SystemCallsPerOperation) {
     const uint64_t before = os_call_count().calls;
     c.run(files, data);
     EXPECT_EQ(os_call_count().calls - before, c.calls);
-    EXPECT_EQ(message_state().pending, 0);
+    EXPECT_FALSE(message_pending());
     EXPECT_EQ(files.record_file_findings(data), "");
   }
 }

@@ -113,7 +113,7 @@ TEST_F(ReportFormatsTest, LoadsTheReportIntoTheTableWithCellsPerSection) {
   write_reports("01", company_reports());
   report_formats_state().report_number = 1;
   ASSERT_EQ(load_report_formats(), 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_TRUE(no_file_open());
 
   const FormatControlBlock& block = format_state().report;
@@ -229,7 +229,7 @@ TEST_F(ReportFormatsTest, ReportTooLargeForTheHeapIsReadFromTheFile) {
   report_formats_state().report_number = 1;
   fill_heap_leaving_a_hole();
   ASSERT_EQ(load_report_formats(), 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 
   const FormatControlBlock& block = format_state().report;
   EXPECT_EQ(report_table(), nullptr);
@@ -303,7 +303,7 @@ TEST_F(ReportFormatsTest, TitlesOfTheCurrentProgramsReports) {
     EXPECT_EQ(report_title("QXPR", "01", c.report, title), c.result);
     EXPECT_STREQ(title, c.title);
   }
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_TRUE(no_file_open());
 
   // A destination too small for the title keeps what fits.
@@ -386,7 +386,7 @@ TEST_F(ChooseReportTest, ListsTheReportsAndTakesTheNumberTyped) {
   EXPECT_EQ(list_line(6), "   2    Totals                ");
   EXPECT_EQ(cursor, 2);
   EXPECT_EQ(module_.terminal().keys_left(), 0u);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_TRUE(no_file_open());
   EXPECT_EQ(format_state().report.file_handle, -1);
 }
@@ -479,7 +479,7 @@ TEST_F(ReportFormatsTest, DecimalsFollowTheClassesOfTheDecimalsString) {
   EXPECT_EQ(decimals_at(bytes, 20), 2);  // no class: kept
   EXPECT_EQ(decimals_at(bytes, 30), 6);
   EXPECT_EQ(decimals_at(bytes, 40, kEntryText), 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_TRUE(no_file_open());
 }
 

@@ -87,7 +87,7 @@ TEST_F(VerifiedFindTest, AStaleKeyOfAReusedRecordIsNotFound) {
   files_.clear_message();
   key = code_key("NEWKEY02");
   EXPECT_EQ(find_verified_key(key, 8, kFindAtOrAfter, index_, data_), 1);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 TEST_F(VerifiedFindTest, AStaleKeyOfAFreeRecordIsNotFound) {
@@ -156,7 +156,7 @@ TEST_F(VerifiedFindTest, ASoundIndexAnswersAsFindKey) {
               find_key(plain, c.prefix, c.mode, index_));
     EXPECT_EQ(verified, plain);
   }
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 }  // namespace

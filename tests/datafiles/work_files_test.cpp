@@ -57,7 +57,7 @@ TEST_F(WorkFilesTest, NameComesFromTheWorkFileRecordAndThePathTable) {
   char name[kWorkFileNameSize] = "";
   EXPECT_EQ(work_file_name(name), 0);
   EXPECT_EQ(std::string(name), work_path());
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_TRUE(no_file_open());
 }
 
@@ -121,7 +121,7 @@ TEST_F(WorkFilesTest, CreateWritesTheBufferAndEmptiesAnOldFile) {
   EXPECT_EQ(delete_work_file(), 0);
   EXPECT_FALSE(exists(work_path()));
   EXPECT_EQ(delete_work_file(), 0) << "a missing file is no error";
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 TEST_F(WorkFilesTest, CreateFailureIsShownWithTheWorkFileName) {

@@ -62,7 +62,7 @@ class CalculatorTest : public ::testing::Test {
     install_terminal_device(keys_.get());
     heap_reset();
     screen_state().recording = 1;
-    message_state().pending = 0;
+    set_message_pending(false);
     line_editor_state() = LineEditorState{};
     return *keys_;
   }

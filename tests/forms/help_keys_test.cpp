@@ -26,6 +26,7 @@
 #include "forms/message_cache.h"
 #include "forms/message_window.h"
 #include "forms/messages.h"
+#include "forms/messages_internal.h"
 #include "forms/prompts.h"
 #include "forms/screen_formats.h"
 #include "program_state.h"

@@ -11,6 +11,7 @@
 #include "forms/key_table.h"
 #include "forms/key_table_internal.h"
 #include "forms/messages.h"
+#include "forms/messages_internal.h"
 #include "station_fixture.h"
 #include "system/screen.h"
 #include "system/screen_internal.h"
@@ -213,10 +214,10 @@ TEST_F(LineEditorTest, EndingKeysClearAPendingMessage) {
   for (const Case& c : cases) {
     char text[8] = "A";
     print_at(23, 0, 1, "%s", "A MESSAGE");
-    message_state().pending = 1;
+    set_message_pending(true);
     vt().type(c.keys);
     EXPECT_EQ(edit_line(kRow, kColumn, 1, 4, text), c.result);
-    EXPECT_EQ(message_state().pending, c.cleared ? 0 : 1) << c.keys;
+    EXPECT_EQ(message_pending(), !c.cleared) << c.keys;
     EXPECT_EQ(vt().text(23, 0, 9), c.cleared ? "         " : "A MESSAGE") << c.keys;
   }
 }
@@ -235,7 +236,7 @@ TEST_F(LineEditorTest, InsideAWindow) {
   w.save = save;
 
   print_at(10, 0, 1, "%s", "WINDOW ROW");
-  message_state().pending = 1;
+  set_message_pending(true);
   vt().type(keys({kF9, "7", kEnter}));
   char text[8] = "";
   EXPECT_EQ(edit_line(2, 3, 1, 5, text), 0);
@@ -244,7 +245,7 @@ TEST_F(LineEditorTest, InsideAWindow) {
   // The indicator at the window's last row and its last column - 7.
   EXPECT_EQ(vt().text(4 + 10, 12 + 42 - 7, 3), "Ins");
   // The flag is cleared, but the message line is not the window's to clear.
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
   EXPECT_EQ(vt().text(4 + 10, 12, 10), "WINDOW ROW");
 }
 

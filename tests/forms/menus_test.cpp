@@ -117,7 +117,7 @@ TEST_F(MenusTest, ItemChosenByTheBeginningOfItsText) {
     vt().type(c.keys);
     EXPECT_EQ(menu_select(kItems, kItemCount, kQuitReturns), c.result);
     EXPECT_EQ(vt().keys_left(), 0u);
-    EXPECT_EQ(message_state().pending, 0);
+    EXPECT_FALSE(message_pending());
     std::string selected = std::string(kItems[c.result]) + " Selected.";
     EXPECT_EQ(vt().row(22), padded(selected));
   }

@@ -2,6 +2,7 @@
 // through the virtual terminal, with message and help files written by the
 // kit into a temporary AFILES directory.
 #include "forms/messages.h"
+#include "forms/messages_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,7 @@ TEST_F(MessagesTest, MessageZeroShowsNothing) {
   EXPECT_EQ(report_message(5, 0, "text"), 0);
   EXPECT_EQ(vt().row(23), std::string(80, ' '));
   EXPECT_EQ(vt().bells(), 0);
-  EXPECT_EQ(message_state().pending, 0);
+  EXPECT_FALSE(message_pending());
 }
 
 TEST_F(MessagesTest, ShowsTheMessageLineAndHoldsTheNextOne) {
@@ -115,7 +116,7 @@ TEST_F(MessagesTest, ShowsTheMessageLineAndHoldsTheNextOne) {
   EXPECT_EQ(vt().row(23), first);
   EXPECT_EQ(vt().attribute(23, 0), 2);
   EXPECT_EQ(vt().bells(), 1);
-  EXPECT_EQ(message_state().pending, 1);
+  EXPECT_TRUE(message_pending());
   // A second failure before the operator's next input shows nothing.
   EXPECT_EQ(report_message(76, 62, ""), 62);
   EXPECT_EQ(vt().row(23), first);
@@ -170,7 +171,7 @@ TEST_F(MessagesTest, MessageTheFileDoesNotGiveWaitsForReturn) {
     EXPECT_EQ(seen[22].substr(0, 29), "Please Enter RTN To Continue:");
     // The key clears both lines and lets the next message through.
     EXPECT_EQ(vt().row(22), std::string(80, ' '));
-    EXPECT_EQ(message_state().pending, 0);
+    EXPECT_FALSE(message_pending());
   }
 }
 
@@ -190,7 +191,7 @@ TEST_F(MessagesTest, ConsoleFormBeforeTheConfigurationIsLoaded) {
   EXPECT_NE(vt().output().find("\r\n\a" + line_of("50/12R-File is not open")), std::string::npos);
   EXPECT_NE(vt().output().find("\r\nPress Press RTN To Continue:"), std::string::npos);
   EXPECT_EQ(vt().pictures.size(), 1u);
-  EXPECT_EQ(message_state().pending, 1);
+  EXPECT_TRUE(message_pending());
 }
 
 TEST_F(MessagesTest, WindowMessageWithItsTrailer) {
@@ -225,7 +226,7 @@ TEST_F(MessagesTest, WindowMessageWithItsTrailer) {
   EXPECT_EQ(seen[15], before[15]);
   EXPECT_EQ(vt().attribute(8, 10), 0) << "closed: the screen is back";
   for (int r = 0; r < 24; ++r) EXPECT_EQ(vt().row(r), before[r]) << "row " << r;
-  EXPECT_EQ(message_state().pending, 1);
+  EXPECT_TRUE(message_pending());
 }
 
 // A window message of 32 lines: pages of 16 lines, the trailer on each.

@@ -30,7 +30,7 @@ TEST(PromptsTest, WaitReturnShowsHelpOnF1AndEndsOnAnyOtherKey) {
                               {HelpText{0, 0, 'R', 0, {"Touch Enter to go on."}}}),
               0);
     print_at(23, 0, 0, "a message");
-    message_state().pending = 1;
+    set_message_pending(true);
     module.terminal().type(c.keys);
     EXPECT_EQ(wait_return(), 0);
     EXPECT_EQ(module.terminal().keys_left(), 0u);
@@ -39,7 +39,7 @@ TEST(PromptsTest, WaitReturnShowsHelpOnF1AndEndsOnAnyOtherKey) {
               c.help_shown);
     EXPECT_EQ(module.terminal().row(22), std::string(80, ' '));
     EXPECT_EQ(module.terminal().row(23), std::string(80, ' '));
-    EXPECT_EQ(message_state().pending, 0);
+    EXPECT_FALSE(message_pending());
   }
 }
 

@@ -78,7 +78,7 @@ class SelectWindowTest : public ::testing::Test {
     keys_ = std::make_unique<ScriptedKeys>();
     install_terminal_device(keys_.get());
     screen_state().recording = 1;
-    message_state().pending = 0;
+    set_message_pending(false);
     set_test_identity("QXPR", "01", "1.00", 22);
 
     DataFileSpec data;
@@ -392,7 +392,7 @@ TEST_F(SelectWindowTest, ChecksOfTheEntryAndItsFiles) {
       table_[1].bytes[c.offset] = static_cast<uint8_t>(c.value);
     }
     EXPECT_EQ(select_window(field(), std::span<char>(), 0), c.message == 0 ? 0 : 45) << c.what;
-    EXPECT_EQ(message_state().pending, 0) << c.what << ": the probe shows nothing";
+    EXPECT_FALSE(message_pending()) << c.what << ": the probe shows nothing";
     if (c.message == 0) continue;
     char text[8] = "K01";
     EXPECT_EQ(select_window(field(), text, 1), 45) << c.what;
@@ -414,7 +414,7 @@ TEST_F(SelectWindowTest, NoWindowLeft) {
   EXPECT_EQ(select_window(field(), text, 1), 45);
   // Message 84 goes to a window too, for which there is no room either; it
   // is still reported.
-  EXPECT_EQ(message_state().pending, 1);
+  EXPECT_TRUE(message_pending());
   EXPECT_EQ(screen_state().window_level, kMaxWindowLevel);
   EXPECT_STREQ(text, "K01");
 }

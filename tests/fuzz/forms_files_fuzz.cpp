@@ -26,6 +26,7 @@
 #include "forms/key_table.h"
 #include "forms/message_cache.h"
 #include "forms/messages.h"
+#include "forms/messages_internal.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
 #include "fuzz_operator.h"
@@ -108,7 +109,7 @@ void exercise_screen_formats(std::vector<uint8_t> file, uint8_t program, uint8_t
     blank_fields(static_cast<int16_t>(screen), static_cast<int16_t>(occurrence + 13));
     int16_t count = 0;
     repeat_count(static_cast<int16_t>(screen), &count);
-    message_state().pending = 0;
+    set_message_pending(false);
   }
   // Report rows read the report table: let the screen table stand in.
   format_state().report.table = format_state().screen.table;
@@ -121,7 +122,7 @@ void exercise_screen_formats(std::vector<uint8_t> file, uint8_t program, uint8_t
       if (std::strlen(format_state().field_text) >= kFieldTextSize) std::abort();
     }
     display_field(entry, entry->row(), entry->column());
-    message_state().pending = 0;
+    set_message_pending(false);
   }
   format_state().report.table = 0;
   release_screen_formats();
@@ -142,7 +143,7 @@ void exercise_messages(std::vector<uint8_t> file, uint8_t number, uint8_t flags)
   const int16_t numbers[] = {62, number, static_cast<int16_t>(number + 256),
                              static_cast<int16_t>(highest > 0 && highest < 32767 ? highest : 1), -1};
   for (const int16_t n : numbers) {
-    message_state().pending = 0;
+    set_message_pending(false);
     report_message(7, n, "%s%n%d caller's text");
   }
   if (window) close_window();
@@ -164,7 +165,7 @@ void exercise_help(const std::vector<uint8_t>& file, uint8_t which) {
     number = static_cast<int16_t>(get_be16(record + help_record::kNumber));
   }
   show_help(program, section, kind, number);
-  message_state().pending = 0;
+  set_message_pending(false);
   show_help(0, 0, 'X', 0);
 }
 

@@ -216,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   terminal.reset();
   install_terminal_device(&terminal);
   terminal.type(keys);
-  message_state().pending = 0;
+  set_message_pending(false);
   int16_t status = 0;
   try {
     run_program("QXPR5002.OVR", &status);

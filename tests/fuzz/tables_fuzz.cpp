@@ -28,6 +28,7 @@
 #include "datafiles/record_file.h"
 #include "forms/message_cache.h"
 #include "forms/messages.h"
+#include "forms/messages_internal.h"
 #include "forms/report_formats_file.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"

@@ -145,7 +145,7 @@ StationRun run_station(ModuleFixture& module, const Operation& operation, const 
   const pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    message_state().pending = 1;  // the station's messages are not looked at
+    set_message_pending(true);  // the station's messages are not looked at
     if (module.open_module() != 0) _exit(90);
     arm_fault_hook(plan);
     StationRun run;

@@ -97,7 +97,7 @@ void failed_insert_in_child(ModuleFixture& module) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{kFileSizeLimit, kFileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
-    message_state().pending = 1;  // no message windows in the child
+    set_message_pending(true);  // no message windows in the child
     const int16_t result = record_io(2, &r, module.data, 'p');
     uint8_t header[index_header::kSize];
     const bool marked = sys_read(header, 0, index_header::kSize, module.secondary) == 0 &&

@@ -160,7 +160,7 @@ TEST_F(FormAlignmentTest, PrinterThatDoesNotOpenAgain) {
   terminal.type("N\r");
   EXPECT_EQ(alignment_check(1, 2, 2), 9);
   EXPECT_NE(terminal.row(23).find(":81/9 "), std::string::npos) << terminal.row(23);
-  EXPECT_EQ(message_state().pending, 1);
+  EXPECT_TRUE(message_pending());
   EXPECT_EQ(printed(), kPattern);
   install_terminal_device(&terminal_);
 }

@@ -84,7 +84,7 @@ class ReportFixture {
     heap_reset();
     clear_lock_table();
     clear_open_file_table();
-    message_state().pending = 0;
+    set_message_pending(false);
     std::vector<MessageText> messages;
     for (int16_t n = 1; n < 100; ++n) {
       MessageText message;
@@ -108,7 +108,7 @@ class ReportFixture {
     }
     reset_report_states();
     program_identity() = ProgramIdentity{};
-    message_state().pending = 0;
+    set_message_pending(false);
     heap_reset();
   }
 

@@ -116,13 +116,13 @@ DatafileFixture::DatafileFixture() {
   heap_reset();
   clear_lock_table();
   clear_open_file_table();
-  message_state().pending = 0;
+  set_message_pending(false);
 }
 
 DatafileFixture::~DatafileFixture() {
   close_all();
   clear_open_file_table();
-  message_state().pending = 0;
+  set_message_pending(false);
   heap_reset();
 }
 

@@ -16,7 +16,7 @@ bool shows_message(std::string_view text, int site, int number) {
 }
 
 bool message_shown(const ScreenGrid& screen, int site, int number) {
-  return message_state().pending != 0 && shows_message(screen.row(kMessageRow), site, number);
+  return message_pending() && shows_message(screen.row(kMessageRow), site, number);
 }
 
 bool window_shown(std::string_view output, int site, int number, const std::string& text) {
@@ -28,6 +28,6 @@ bool window_shown(std::string_view output, int site, int number, const std::stri
 }
 
 void clear_message() {
-  message_state().pending = 0;
+  set_message_pending(false);
   clear_line(kMessageRow);
 }

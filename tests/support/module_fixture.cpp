@@ -45,7 +45,7 @@ ModuleFixture::ModuleFixture(ModuleOptions options) : options_(options) {
   heap_reset();
   clear_lock_table();
   clear_open_file_table();
-  message_state().pending = 0;
+  set_message_pending(false);
   window_messages({});
   mkdir(data_directory().c_str(), 0777);
 
@@ -79,7 +79,7 @@ ModuleFixture::ModuleFixture(ModuleOptions options) : options_(options) {
 ModuleFixture::~ModuleFixture() {
   install_terminal_device(&station_.terminal());
   close_all();
-  message_state().pending = 0;
+  set_message_pending(false);
   heap_reset();
 }
 

@@ -5,6 +5,7 @@
 #include "forms/key_table.h"
 #include "forms/message_cache.h"
 #include "forms/messages.h"
+#include "forms/messages_internal.h"
 #include "system/heap.h"
 #include "system/process_context.h"
 
