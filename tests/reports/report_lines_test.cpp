@@ -128,6 +128,21 @@ class ReportLinesTest : public ::testing::Test {
     sys_close_printer();
     return ReportFixture::file_bytes(fixture_.path("lpt1.txt"));
   }
+  // A report to the screen of a station whose keys are scripted (typed
+  // ahead, so that each pause takes the key pressed for it).
+  void to_screen_with(ScriptedKeys* keys) {
+    keys->typing_ahead(true);
+    install_terminal_device(keys);
+    load();
+    set_output_destination(kDestinationScreen);
+    ASSERT_EQ(begin_output(), 0);
+  }
+  void end_screen_report() {
+    output_state().lines_on_page = 0;
+    finish_report();
+    release_output();
+    install_terminal_device(&fixture_.terminal());
+  }
 
   ReportFixture fixture_;
   char name_[32] = "Smith";
@@ -298,11 +313,7 @@ TEST_F(ReportLinesTest, LayoutOfASection) {
 TEST_F(ReportLinesTest, TheScreenAsksForReturnBeforeEveryTwentyFirstLine) {
   // The screen is taken as it stands when each prompt waits for its key.
   ScriptedKeys keys;
-  keys.typing_ahead(true);
-  install_terminal_device(&keys);
-  load();
-  set_output_destination(kDestinationScreen);
-  ASSERT_EQ(begin_output(), 0);
+  to_screen_with(&keys);
   // Ctrl-Z at the first prompt brings the navigation prompt (A goes on);
   // the key typed after it is thrown away. A space answers the second.
   keys.snapshot();
@@ -334,21 +345,14 @@ TEST_F(ReportLinesTest, TheScreenAsksForReturnBeforeEveryTwentyFirstLine) {
   EXPECT_GE(keys.shot(1).row_of("L40 "), 0);
   EXPECT_LT(keys.shot(1).row_of("L41 "), 0);
   EXPECT_EQ(output.find(prompt, second + 1), std::string::npos);
-  output_state().lines_on_page = 0;
-  finish_report();
-  release_output();
-  install_terminal_device(&fixture_.terminal());
+  end_screen_report();
 }
 
 TEST_F(ReportLinesTest, ALongScreenReportPausesEveryTwentyLinesThroughout) {
   // 300 lines without a new page: a pause before lines 21, 41, ... 281,
   // also past the 255th line.
   ScriptedKeys keys;
-  keys.typing_ahead(true);
-  install_terminal_device(&keys);
-  load();
-  set_output_destination(kDestinationScreen);
-  ASSERT_EQ(begin_output(), 0);
+  to_screen_with(&keys);
   for (int i = 1; i <= 300; ++i) {
     std::strcpy(name_, ("L" + std::to_string(i)).c_str());
     print_section(-3, 0, 'N');
@@ -367,10 +371,7 @@ TEST_F(ReportLinesTest, ALongScreenReportPausesEveryTwentyLinesThroughout) {
     EXPECT_EQ(std::stoi(output.substr(line_start + 1)) % 20, 0) << output.substr(line_start, 8);
   }
   EXPECT_EQ(prompts, 14u);
-  output_state().lines_on_page = 0;
-  finish_report();
-  release_output();
-  install_terminal_device(&fixture_.terminal());
+  end_screen_report();
 }
 
 TEST_F(ReportLinesTest, TheKeyboardIsWatchedWhileAReportPrints) {
