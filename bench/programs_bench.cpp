@@ -45,25 +45,15 @@
 #include <string>
 #include <vector>
 
-#include "control/dispatcher.h"
-#include "control/navigation.h"
-#include "control/startup.h"
 #include "datafiles/record_file.h"
 #include "definitions_source.h"
-#include "forms/message_cache.h"
-#include "forms/messages.h"
 #include "kit_build.h"
 #include "kit_synth.h"
 #include "payroll/tax_returns.h"
 #include "bench_support.h"
 #include "program_headroom.h"
 #include "system/bytes.h"
-#include "system/heap.h"
 #include "system/os_call_count.h"
-#include "system/region_locks.h"
-#include "system/screen.h"
-#include "system/station_config.h"
-#include "system/terminal.h"
 
 namespace {
 
@@ -94,40 +84,23 @@ std::vector<int64_t> bench_sizes() {
 
 // ---------------------------------------------------------------- the walks
 
-constexpr int kPromptRow = 22;
-constexpr const char* kOutputPrompt = "Select- Screen,Printer,Compressed,Aux Port,File,Mode";
-constexpr const char* kFileNamePrompt = "File Name";
-constexpr const char* kTaxReturnsMenu = "Select- Quit,Report:";
-constexpr const char* kFormsMenu = "Select- Quit,W-2's,1099's:";
-constexpr const char* kHistoryMenu = "Select- Quit,Add,Change,Delete,View,Print,Turn Sure";
-// Dialog fields taken as they stand before the output question.
-constexpr int kDialogFields = 30;
-
 // The wage limit of the wage-base return (type 4).
 constexpr double kWageBaseLimit = 7000.0;
 // The state tax code of the return by tax code (type 2).
 constexpr int kStateCode = 1;
 
-// One step: at a wait whose prompt line shows prompt, keys are typed (what
-// is left of them goes to the waits after it); up to enters waits before it
-// that show something else get an Enter each.
-struct WalkStep {
-  const char* prompt;
-  std::string keys;
-  int enters = 0;
-  bool report_starts = false;  // the report runs once these keys are taken
-};
-
 enum class Report { Type1, Type2, Type4, W2, History };
 constexpr Report kReports[] = {Report::Type1, Report::Type2, Report::Type4, Report::W2,
                                Report::History};
 
+// A report's walk (the kit's, which the heap headroom figures use too),
+// and its marked step: the report runs once that step's keys are taken.
 struct ReportWalk {
   Report report;
   const char* name;
-  const char* program;
   const char* file;
-  std::vector<WalkStep> steps;
+  HeadroomWalk walk;
+  size_t report_step;
 };
 
 // From the menu into the report's dialog with dialog keys, then to a file
@@ -136,12 +109,14 @@ ReportWalk report_walk(Report report, const char* name, const char* program, con
                        const std::string& dialog, const char* file, int enters = 0) {
   return {report,
           name,
-          program,
           file,
-          {{menu, dialog},
-           {kOutputPrompt, "F\r", enters},
-           {kFileNamePrompt, std::string(file) + "\r", 0, true},
-           {menu, "Q\r"}}};
+          {program,
+           name,
+           {{nullptr, menu, dialog},
+            {nullptr, kOutputPrompt, "F\r", enters},
+            {nullptr, kFileNamePrompt, std::string(file) + "\r"},
+            {nullptr, menu, "Q\r"}}},
+          2};
 }
 
 ReportWalk walk_of(Report report) {
@@ -184,74 +159,34 @@ struct ProgramRun {
   std::string error;
 };
 
-// The station's keyboard during a walk: keys reach only the reads that
-// wait (a look-ahead sees none, and counts as one poll of the terminal);
-// each wait for a new key is a point of the walk. The clock and the system
-// call count are read when the report starts and at the wait after it.
-class WalkingTerminal : public TerminalDevice {
+// The walk's hook that times the report: every look-ahead at the keyboard
+// counts as one poll of the terminal; the clock and the system call count
+// are read when the marked step's keys are typed and at the wait after it.
+class ReportTiming : public WalkHook {
  public:
-  WalkingTerminal(const ReportWalk& walk, ProgramRun* run) : walk_(walk), run_(run) {}
+  ReportTiming(size_t report_step, ProgramRun* run) : report_step_(report_step), run_(run) {}
 
-  void write(const char*, size_t) override {}
+  void looked_ahead() override { ++polls_; }
 
-  int read_byte(int timeout_ms) override {
-    if (timeout_ms == 0) {
-      ++polls_;
-      return -1;
-    }
-    if (next_ == keys_.size()) {
-      if (timeout_ms > 0) return -1;  // the rest of a key sequence: none is coming
-      at_wait();
-    }
-    return static_cast<uint8_t>(keys_[next_++]);
+  void waiting() override {
+    if (!started_ || ended_) return;
+    run_->seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    run_->calls = os_call_count().calls - calls_;
+    run_->polls = polls_ - polls_at_start_;
+    ended_ = true;
   }
 
-  bool walked() const { return step_ == walk_.steps.size(); }
-  size_t step() const { return step_; }
+  void typed(size_t step) override {
+    if (step != report_step_) return;
+    started_ = true;
+    polls_at_start_ = polls_;
+    calls_ = os_call_count().calls;
+    start_ = Clock::now();
+  }
 
  private:
-  void at_wait() {
-    if (started_ && !ended_) {
-      run_->seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-      run_->calls = os_call_count().calls - calls_;
-      run_->polls = polls_ - polls_at_start_;
-      ended_ = true;
-    }
-    if (screen_method() == 0) fail("the station does not keep its screen in memory");
-    if (walked()) fail("the walk is over, yet the program waits for a key");
-    const std::string prompt = adapter_row_text(kPromptRow);
-    const WalkStep& step = walk_.steps[step_];
-    keys_.clear();
-    next_ = 0;
-    if (prompt.find(step.prompt) != std::string::npos) {
-      keys_ = step.keys;
-      ++step_;
-      enters_ = 0;
-      if (step.report_starts) {
-        started_ = true;
-        polls_at_start_ = polls_;
-        calls_ = os_call_count().calls;
-        start_ = Clock::now();
-      }
-    } else if (enters_ < step.enters) {
-      keys_ = "\r";
-      ++enters_;
-    } else {
-      fail("step " + std::to_string(step_ + 1) + " waits for \"" + step.prompt + "\"");
-    }
-  }
-
-  [[noreturn]] void fail(const std::string& what) {
-    run_->error = what + "; the screen shows:\n" + adapter_screen_text();
-    leave_program();
-  }
-
-  const ReportWalk& walk_;
+  const size_t report_step_;
   ProgramRun* run_;
-  size_t step_ = 0;
-  int enters_ = 0;
-  std::string keys_;
-  size_t next_ = 0;
   uint64_t polls_ = 0;
   uint64_t polls_at_start_ = 0;
   uint64_t calls_ = 0;
@@ -260,49 +195,14 @@ class WalkingTerminal : public TerminalDevice {
   Clock::time_point start_;
 };
 
-// Nothing of a program or a station is left over for the next run.
-void clear_station() {
-  heap_reset();
-  clear_lock_table();
-  clear_open_file_table();
-  clear_station_config();
-  reset_screen_state();
-  reset_window_stack();
-  set_message_pending(false);
-}
-
 // Runs the walk's program on the installation (absolute, ending in '/',
 // used as AUSER, AFILES and current directory) at the direct-video station
-// the heap headroom walks use.
+// the heap headroom walks use, after removing what a run before printed.
 ProgramRun run_report(const std::string& installation, const ReportWalk& walk) {
   ProgramRun run;
   std::filesystem::remove(installation + walk.file);
-  setenv("AUSER", installation.c_str(), 1);
-  setenv("AFILES", installation.c_str(), 1);
-  if (chdir(installation.c_str()) != 0) give_up("cannot change to " + installation);
-
-  set_startup_done(true, true);
-  set_os_type(5);
-  set_terminal_number(kHeadroomTerminal);
-  clear_station();
-  message_cache() = MessageCache{};
-  next_program_name()[0] = 0;
-
-  WalkingTerminal device(walk, &run);
-  install_terminal_device(&device);
-  int16_t status = -1;
-  run_program(walk.program, &status);
-  install_terminal_device(nullptr);
-  if (run.error.empty()) {
-    if (status != 0) {
-      run.error = "the dispatcher did not run it (status " + std::to_string(status) + ")";
-    } else if (!device.walked()) {
-      run.error = "the program left before step " + std::to_string(device.step() + 1) +
-                  "; the screen shows:\n" + adapter_screen_text();
-    }
-  }
-  clear_station();
-  message_cache() = MessageCache{};
+  ReportTiming timing(walk.report_step, &run);
+  run.error = measure_headroom(installation, walk.walk, kHeadroomTerminal, &timing).error;
   return run;
 }
 

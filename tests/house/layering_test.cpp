@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,35 +79,38 @@ Include include_of(const std::string& line) {
   return {line.substr(open + 1, close - open - 1), closing == '"'};
 }
 
-// The quoted header of an include line, or "" when the line is none.
-std::string included_header(const std::string& line) {
-  const Include include = include_of(line);
-  return include.quoted ? include.header : "";
-}
+// What a rule says of one include: the layer of the including file, and
+// where the include leads when it is not allowed (to "" when it is).
+struct Verdict {
+  std::string from;
+  std::string to;
+};
+// A rule is given the including file (relative to the root), its folder
+// and the include.
+using IncludeRule =
+    std::function<Verdict(const std::string& relative, const fs::path& folder, const Include&)>;
 
-// Every include under root/src and root/tools that runs upward.
-std::vector<WrongInclude> upward_includes(const fs::path& root) {
+// Every include in the .cpp and .h files under the folders tops of root
+// that rule does not allow, by file and line.
+std::vector<WrongInclude> scan_includes(const fs::path& root, std::span<const char* const> tops,
+                                        const IncludeRule& rule) {
   std::vector<WrongInclude> found;
-  for (const char* top : {"src", "tools"}) {
+  for (const char* top : tops) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       if (!entry.is_regular_file()) continue;
       const std::string extension = entry.path().extension().string();
       if (extension != ".cpp" && extension != ".h") continue;
       const std::string relative = fs::relative(entry.path(), root).generic_string();
-      const std::string from = layer_of_file(relative);
-      const int from_rank = rank_of(from);
-      if (from_rank < 0) continue;
       std::ifstream in(entry.path());
       std::string line;
       for (int number = 1; std::getline(in, line); ++number) {
-        const std::string header = included_header(line);
-        const size_t slash = header.find('/');
-        if (slash == std::string::npos) continue;
-        const std::string to = header.substr(0, slash);
-        const int to_rank = rank_of(to);
-        if (to_rank < 0 || to == from) continue;
-        if (to_rank >= from_rank) found.push_back({relative, number, from, to, header});
+        const Include include = include_of(line);
+        if (include.header.empty()) continue;
+        const Verdict verdict = rule(relative, entry.path().parent_path(), include);
+        if (!verdict.to.empty()) {
+          found.push_back({relative, number, verdict.from, verdict.to, include.header});
+        }
       }
     }
   }
@@ -113,6 +118,28 @@ std::vector<WrongInclude> upward_includes(const fs::path& root) {
     return a.file != b.file ? a.file < b.file : a.line < b.line;
   });
   return found;
+}
+
+// The folders of the layers.
+constexpr const char* kLayerFolders[] = {"src", "tools"};
+
+// A file of a layer may include, in quotes, a header of its own layer or
+// of one with a lower rank, and any header of no layer.
+Verdict upward_include(const std::string& relative, const fs::path&, const Include& include) {
+  const std::string from = layer_of_file(relative);
+  const int from_rank = rank_of(from);
+  if (from_rank < 0 || !include.quoted) return {};
+  const size_t slash = include.header.find('/');
+  if (slash == std::string::npos) return {};
+  const std::string to = include.header.substr(0, slash);
+  const int to_rank = rank_of(to);
+  if (to_rank < 0 || to == from || to_rank < from_rank) return {};
+  return {from, to};
+}
+
+// Every include under root/src and root/tools that runs upward.
+std::vector<WrongInclude> upward_includes(const fs::path& root) {
+  return scan_includes(root, kLayerFolders, upward_include);
 }
 
 // The folders of the system layer's tests and their support.
@@ -142,29 +169,11 @@ std::string system_test_include_fault(const fs::path& root, const fs::path& fold
 // Every include under the system tests' folders of root that reaches
 // above the system layer.
 std::vector<WrongInclude> system_test_includes_above(const fs::path& root) {
-  std::vector<WrongInclude> found;
-  for (const char* top : kSystemTestFolders) {
-    if (!fs::exists(root / top)) continue;
-    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
-      if (!entry.is_regular_file()) continue;
-      const std::string extension = entry.path().extension().string();
-      if (extension != ".cpp" && extension != ".h") continue;
-      const std::string relative = fs::relative(entry.path(), root).generic_string();
-      std::ifstream in(entry.path());
-      std::string line;
-      for (int number = 1; std::getline(in, line); ++number) {
-        const Include include = include_of(line);
-        if (include.header.empty()) continue;
-        const std::string to =
-            system_test_include_fault(root, entry.path().parent_path(), include);
-        if (!to.empty()) found.push_back({relative, number, "system test", to, include.header});
-      }
-    }
-  }
-  std::sort(found.begin(), found.end(), [](const WrongInclude& a, const WrongInclude& b) {
-    return a.file != b.file ? a.file < b.file : a.line < b.line;
-  });
-  return found;
+  return scan_includes(root, kSystemTestFolders,
+                       [&root](const std::string&, const fs::path& folder, const Include& include) {
+                         return Verdict{"system test",
+                                        system_test_include_fault(root, folder, include)};
+                       });
 }
 
 void write_file(const fs::path& path, const std::string& text) {
@@ -172,14 +181,36 @@ void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
+// A case of a checker's own test: one file of a scratch tree, and what
+// the checker must say of it.
+struct CheckerCase {
+  const char* file;
+  const char* text;
+  const char* expected;  // "" when the include is allowed
+};
+
+// Each case's file in a scratch tree of its own (with what prepare adds
+// beside it), and what checker finds there held against the case.
+void expect_checker_cases(std::span<const CheckerCase> cases,
+                          std::vector<WrongInclude> (*checker)(const fs::path&),
+                          void (*prepare)(const fs::path&) = nullptr) {
+  for (const CheckerCase& c : cases) {
+    TempDir dir;
+    if (prepare != nullptr) prepare(dir.path());
+    write_file(fs::path(dir.path()) / c.file, c.text);
+    const std::vector<WrongInclude> found = checker(dir.path());
+    if (c.expected[0] == 0) {
+      EXPECT_TRUE(found.empty()) << c.file << ": " << c.text;
+    } else {
+      ASSERT_EQ(found.size(), 1u) << c.file << ": " << c.text;
+      EXPECT_EQ(found[0].text(), c.expected);
+    }
+  }
+}
+
 // The checker itself: what it must report and what it must let pass.
 TEST(LayeringTest, CheckerNamesFileLineAndLayers) {
-  struct Case {
-    const char* file;
-    const char* text;
-    const char* expected;  // "" when the include is allowed
-  };
-  const Case cases[] = {
+  const CheckerCase cases[] = {
       {"src/system/a.cpp", "#include \"system/b.h\"\n", ""},
       {"src/system/a.cpp", "// x\n#include \"control/startup.h\"\n",
        "src/system/a.cpp:2: system includes control (control/startup.h)"},
@@ -197,17 +228,7 @@ TEST(LayeringTest, CheckerNamesFileLineAndLayers) {
       {"tools/kit/a.cpp", "#include \"control/startup.h\"\n", ""},
       {"src/system/a.cpp", "#include \"index_internal.h\"\n", ""},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    write_file(fs::path(dir.path()) / c.file, c.text);
-    const std::vector<WrongInclude> found = upward_includes(dir.path());
-    if (c.expected[0] == 0) {
-      EXPECT_TRUE(found.empty()) << c.file << ": " << c.text;
-    } else {
-      ASSERT_EQ(found.size(), 1u) << c.file << ": " << c.text;
-      EXPECT_EQ(found[0].text(), c.expected);
-    }
-  }
+  expect_checker_cases(cases, upward_includes);
 }
 
 TEST(LayeringTest, NoIncludeRunsUpward) {
@@ -219,12 +240,7 @@ TEST(LayeringTest, NoIncludeRunsUpward) {
 // The system tests' checker: what it must report and what it must let
 // pass. Every case has the support header temp_dir.h beside it.
 TEST(LayeringTest, SystemTestCheckerNamesFileLineAndHeader) {
-  struct Case {
-    const char* file;
-    const char* text;
-    const char* expected;  // "" when the include is allowed
-  };
-  const Case cases[] = {
+  const CheckerCase cases[] = {
       {"tests/system/a_test.cpp", "#include \"system/heap.h\"\n#include <gtest/gtest.h>\n", ""},
       {"tests/system/a_test.cpp", "#include <cstdint>\n#include <sys/wait.h>\n", ""},
       {"tests/system/a_test.cpp", "#include \"temp_dir.h\"\n", ""},
@@ -244,18 +260,9 @@ TEST(LayeringTest, SystemTestCheckerNamesFileLineAndHeader) {
       // Tests of the layers above may include what they need.
       {"tests/forms/a_test.cpp", "#include \"payroll_fixture.h\"\n", ""},
   };
-  for (const Case& c : cases) {
-    TempDir dir;
-    write_file(fs::path(dir.path()) / kSystemSupport / "temp_dir.h", "#pragma once\n");
-    write_file(fs::path(dir.path()) / c.file, c.text);
-    const std::vector<WrongInclude> found = system_test_includes_above(dir.path());
-    if (c.expected[0] == 0) {
-      EXPECT_TRUE(found.empty()) << c.file << ": " << c.text;
-    } else {
-      ASSERT_EQ(found.size(), 1u) << c.file << ": " << c.text;
-      EXPECT_EQ(found[0].text(), c.expected);
-    }
-  }
+  expect_checker_cases(cases, system_test_includes_above, [](const fs::path& root) {
+    write_file(root / kSystemSupport / "temp_dir.h", "#pragma once\n");
+  });
 }
 
 TEST(LayeringTest, SystemTestsIncludeOnlyTheSystemLayer) {

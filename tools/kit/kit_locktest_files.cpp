@@ -1,5 +1,6 @@
 // The files of qxkit locktest: one data file of small records with two
-// key indexes of small nodes, and a journal per station.
+// key indexes of small nodes, and a journal per station; and the start of
+// a station, which opens them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,8 +9,10 @@
 #include "datafiles/record_file.h"
 #include "index_file_writer.h"
 #include "kit_locktest_internal.h"
+#include "kit_setup.h"
 #include "record_file_writer.h"
 #include "system/bytes.h"
+#include "system/station_startup.h"
 #include "system/sys_call.h"
 
 namespace locktest {
@@ -79,6 +82,26 @@ std::string field_text(int16_t handle, uint16_t field_number) {
   const FieldEntry* field = find_field_entry(kDataRecordType, field_number, handle);
   if (field == nullptr || field_bytes(*field) == nullptr) return "";
   return std::string(reinterpret_cast<const char*>(field_bytes(*field)), field->length);
+}
+
+bool open_station(const LocktestOptions& options, int number, StationJournal& journal,
+                  int16_t* data, int16_t index[2], int* exit_code) {
+  kit_prepare_process(options.os_type);
+  set_terminal_number(static_cast<int16_t>(number));
+  if (!journal.open()) {
+    *exit_code = 0;
+    return false;
+  }
+  int16_t result = open_file_by_hand(data_file(options.directory), kOpenShared, data);
+  for (int i = 0; i < 2 && result == 0; ++i) {
+    result = open_file_by_hand(index_file(options.directory, i), kOpenShared, &index[i]);
+  }
+  if (result != 0) {
+    journal.fault("the files cannot be opened (code " + std::to_string(result) + ")");
+    *exit_code = 2;
+    return false;
+  }
+  return true;
 }
 
 int16_t write_fresh_files(const LocktestOptions& options) {

@@ -129,6 +129,17 @@ struct Journal {
 
 Journal replay_journal(const std::string& path);
 
+// ---------------------------------------------------------------- stations' start
+
+// A station's start in its own process: the OsType and the station number
+// set, its journal opened and the data file and both indexes opened shared
+// through handles of its own (into data and index). False when the station
+// cannot begin; exit_code then holds what its process returns: 0 when the
+// journal cannot be opened (the run is stopped and names the station), 2
+// when the files cannot be opened (a fault in the journal).
+bool open_station(const LocktestOptions& options, int number, StationJournal& journal,
+                  int16_t* data, int16_t index[2], int* exit_code);
+
 // ---------------------------------------------------------------- stations
 
 // The process body of station number: one that adds, reads, re-keys and

@@ -13,13 +13,11 @@
 #include <random>
 #include <string>
 
-#include "control/startup.h"
 #include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
 #include "datafiles/record_wait.h"
 #include "kit_locktest_internal.h"
-#include "kit_setup.h"
 #include "system/bytes.h"
 #include "system/pause.h"
 #include "system/sys_call.h"
@@ -57,17 +55,8 @@ class SearchingStation {
         random_(options.seed * 2246822519u + static_cast<uint32_t>(number) * 3266489917u + 5u) {}
 
   int run() {
-    kit_prepare_process(options_.os_type);
-    set_terminal_number(static_cast<int16_t>(number_));
-    if (!journal_.open()) return 0;
-    int16_t result = open_file_by_hand(data_file(options_.directory), kOpenShared, &data_);
-    for (int i = 0; i < 2 && result == 0; ++i) {
-      result = open_file_by_hand(index_file(options_.directory, i), kOpenShared, &index_[i]);
-    }
-    if (result != 0) {
-      fault("the files cannot be opened (code " + std::to_string(result) + ")");
-      return 2;
-    }
+    int exit_code = 0;
+    if (!open_station(options_, number_, journal_, &data_, index_, &exit_code)) return exit_code;
     uint8_t header_bytes[record_header::kSize];
     if (sys_read(header_bytes, 0, record_header::kSize, data_) != 0) {
       fault("the data file's header cannot be read");

@@ -20,20 +20,10 @@ namespace {
 
 constexpr int kPromptRow = 22;
 
-// The prompts of the programs' menus and of the output question.
-constexpr const char* kHistoryMenu = "Select- Quit,Add,Change,Delete,View,Print,Turn Sure";
-constexpr const char* kTaxReturnsMenu = "Select- Quit,Report:";
-constexpr const char* kFormsMenu = "Select- Quit,W-2's,1099's:";
-constexpr const char* kDefaultsMenu = "Select- Quit,Decimals,Change,Benefits:";
-constexpr const char* kOutputPrompt = "Select- Screen,Printer,Compressed,Aux Port,File,Mode";
-constexpr const char* kFileNamePrompt = "File Name";
 constexpr const char* kUp = "\x1b[A";
 
 // The label of the figures after a program's largest step.
 constexpr const char* kReportLoaded = "report layout loaded";
-
-// Dialog fields a walk takes as they stand before the prompt it waits for.
-constexpr int kDialogFields = 30;
 
 // A walk that prints a report to a file: from the menu with menu_keys into
 // the report's dialog, its fields as they stand up to the output question
@@ -55,16 +45,21 @@ HeadroomWalk report_walk(const char* program, const char* title, const char* men
 // throw the walk's keys away); each wait for a new key is one point of the
 // walk, where the headroom is taken and the next keys are chosen from what
 // the prompt line shows. A walk that does not fit the program leaves it the
-// way the program itself would, through leave_program.
+// way the program itself would, through leave_program. The hook hears of
+// a wait before the heap is looked at, so that what it times ends there.
 class WalkingTerminal : public TerminalDevice {
  public:
-  WalkingTerminal(const HeadroomWalk& walk, ProgramHeadroom* result)
-      : walk_(walk), result_(result) {}
+  WalkingTerminal(const HeadroomWalk& walk, ProgramHeadroom* result, WalkHook* hook)
+      : walk_(walk), result_(result), hook_(hook) {}
 
   void write(const char*, size_t) override {}
 
   int read_byte(int timeout_ms) override {
-    if (timeout_ms == 0) return -1;
+    if (timeout_ms == 0) {
+      if (hook_ != nullptr) hook_->looked_ahead();
+      return -1;
+    }
+    if (timeout_ms < 0 && next_ == keys_.size() && hook_ != nullptr) hook_->waiting();
     if (timeout_ms < 0) note_lowest();
     if (next_ == keys_.size()) {
       // The rest of a key sequence: none is coming.
@@ -108,6 +103,7 @@ class WalkingTerminal : public TerminalDevice {
       keys_ = step.keys;
       ++step_;
       enters_ = 0;
+      if (hook_ != nullptr) hook_->typed(step_ - 1);
     } else if (enters_ < step.enters) {
       keys_ = "\r";
       ++enters_;
@@ -123,6 +119,7 @@ class WalkingTerminal : public TerminalDevice {
 
   const HeadroomWalk& walk_;
   ProgramHeadroom* result_;
+  WalkHook* hook_;
   size_t step_ = 0;
   int enters_ = 0;
   std::string keys_;
@@ -223,7 +220,7 @@ std::vector<HeadroomWalk> demo_headroom_walks() {
 }
 
 ProgramHeadroom measure_headroom(const std::string& installation, const HeadroomWalk& walk,
-                                 int16_t terminal) {
+                                 int16_t terminal, WalkHook* hook) {
   ProgramHeadroom result;
   result.program = walk.program;
   result.title = walk.title;
@@ -253,7 +250,7 @@ ProgramHeadroom measure_headroom(const std::string& installation, const Headroom
   message_cache() = MessageCache{};
   next_program_name()[0] = 0;
 
-  WalkingTerminal device(walk, &result);
+  WalkingTerminal device(walk, &result, hook);
   install_terminal_device(&device);
   int16_t status = -1;
   run_program(walk.program, &status);

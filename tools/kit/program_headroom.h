@@ -15,6 +15,7 @@
 // terminal; what the station sends goes nowhere.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,18 @@
 
 // Station 29 of the demo installation: the first of its PC colour stations.
 constexpr int16_t kHeadroomTerminal = 28;
+
+// The prompts the walks wait for: the programs' menus, the output
+// question and its file name.
+constexpr const char* kHistoryMenu = "Select- Quit,Add,Change,Delete,View,Print,Turn Sure";
+constexpr const char* kTaxReturnsMenu = "Select- Quit,Report:";
+constexpr const char* kFormsMenu = "Select- Quit,W-2's,1099's:";
+constexpr const char* kDefaultsMenu = "Select- Quit,Decimals,Change,Benefits:";
+constexpr const char* kOutputPrompt = "Select- Screen,Printer,Compressed,Aux Port,File,Mode";
+constexpr const char* kFileNamePrompt = "File Name";
+
+// Dialog fields a walk takes as they stand before the prompt it waits for.
+constexpr int kDialogFields = 30;
 
 // One step of a walk: at a wait whose prompt line (row 22) shows prompt
 // (anywhere in the line; "" is any wait), keys are typed. Up to enters
@@ -80,10 +93,25 @@ std::string adapter_row_text(int n);
 // and the like in UTF-8, trailing blanks cut, a newline after every row.
 std::string adapter_screen_text();
 
+// What a caller may add to a walk: it is told of every look at the
+// keyboard that finds no key (a look-ahead, as the break-key check makes),
+// of every wait for a new key before the walk reads the screen or takes
+// the heap's figures, and of every step whose keys the walk types. The
+// programs bench times a report with it, from the keys of its marked step
+// to the next wait.
+class WalkHook {
+ public:
+  virtual ~WalkHook() = default;
+  virtual void looked_ahead() {}
+  virtual void waiting() {}
+  virtual void typed(size_t step) { (void)step; }
+};
+
 // Runs walk's program on the installation directory (absolute, ending in
-// '/', used as AUSER, AFILES and current directory) at station terminal + 1.
+// '/', used as AUSER, AFILES and current directory) at station terminal + 1,
+// telling hook (when there is one) what the walk meets.
 // The environment and the current directory are put back afterwards, the
 // standard terminal device is installed again, and the heap, the open-file
 // table and the station state are left empty.
 ProgramHeadroom measure_headroom(const std::string& installation, const HeadroomWalk& walk,
-                                 int16_t terminal = kHeadroomTerminal);
+                                 int16_t terminal = kHeadroomTerminal, WalkHook* hook = nullptr);
