@@ -71,6 +71,9 @@ RecordFiles::RecordFiles(const char* module, const char* company,
       }
     }
   }
+  // The list goes in ascending file numbers, as the programs write theirs:
+  // open_files looks each file's definition up from the previous one's on.
+  std::sort(numbers_.begin(), numbers_.end());
   handles_.assign(numbers_.size(), -1);
   for (size_t i = 0; i < numbers_.size(); ++i) {
     list_.push_back(FileListEntry{numbers_[i], 0, 0, &handles_[i]});  // shared, with old values
