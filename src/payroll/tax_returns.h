@@ -221,6 +221,12 @@ struct TaxReturnsState {
   bool list1_in_use = false;
   int16_t list1_code[kBenefitEntries] = {};
   uint8_t list1_flags[kBenefitEntries] = {};
+  // The employer's state and local numbers (fields 345 and 346), shown for
+  // the state and local returns. Read with the other defaults: once a
+  // report has run, the employee file's buffer holds an employee record,
+  // not the control record.
+  alignas(8) char state_name[kTextSize] = {};
+  alignas(8) char local_name[kTextSize] = {};
 
   // Dialog values.
   int16_t position = 0;

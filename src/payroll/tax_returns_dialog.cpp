@@ -4,12 +4,16 @@
 // type 1, the allocation of receipts with its percent; then the output
 // destination, and the report is printed. Backing out of a screen goes one
 // step back; backing out of the choice of a report ends the dialog.
+#include <cstring>
+
 #include "forms/entry_codes.h"
 #include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/report_chooser.h"
 #include "forms/report_formats_file.h"
 #include "payroll/tax_returns.h"
+
+#include <cstring>
 #include "reports/output_destination.h"
 #include "reports/report_lines.h"
 #include "system/format.h"
@@ -119,11 +123,11 @@ Step type_step() {
       return Step::Rates;
     case kStateReturn:
     case kStateWageBaseReturn:
-      fetch_text(1, defaults::kStateName, program_file(kEmployeeFile), s.tax_code_name);
+      std::memcpy(s.tax_code_name, s.state_name, sizeof s.tax_code_name);
       paint_screen(screen::kStateLabels);
       return Step::TaxCode;
     case kLocalReturn:
-      fetch_text(1, defaults::kLocalName, program_file(kEmployeeFile), s.tax_code_name);
+      std::memcpy(s.tax_code_name, s.local_name, sizeof s.tax_code_name);
       paint_screen(screen::kLocalLabels);
       return Step::TaxCode;
     default:

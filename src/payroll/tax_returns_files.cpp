@@ -54,6 +54,8 @@ void read_payroll_defaults() {
   g_state.hours_format = static_cast<uint8_t>(fetch_number(1, defaults::kHoursFormat, handle));
   g_state.minimum_rate = fetch_number(1, defaults::kMinimumRate, handle);
   fetch_text(1, defaults::kHeadingText, handle, g_state.defaults_heading);
+  fetch_text(1, defaults::kStateName, handle, g_state.state_name);
+  fetch_text(1, defaults::kLocalName, handle, g_state.local_name);
   g_state.list1_in_use = fetch_letter(1, defaults::kList1InUse, handle) == 'Y';
   for (int i = 0; i < kBenefitEntries; ++i) {
     const uint16_t code_field = static_cast<uint16_t>(defaults::kList1First + 2 * i);

@@ -273,6 +273,45 @@ TEST(TaxReturnsTest, StateTaxCodeReturn) {
       << text;
 }
 
+// The employer's state and local numbers head the state and local returns
+// also when another report ran before in the same session (the employee
+// file's buffer then holds an employee record, not the defaults).
+TEST(TaxReturnsTest, StateAndLocalNumbersAfterAnotherReport) {
+  const struct {
+    const char* type;
+    const char* number;
+  } cases[] = {{"2", "PA UC 04-718223"}, {"3", "EIT 36-0112"}};
+  for (const auto& c : cases) {
+    TaxReturnsFixture tax;
+    tax.set_defaults(2, 0, 0.0, "00");
+    {
+      PayrollFile employees(tax_returns::kEmployeeFile);
+      ASSERT_EQ(employees.read_control(), 0);
+      employees.set_text(1, tax_returns::defaults::kStateName, "PA UC 04-718223");
+      employees.set_text(1, tax_returns::defaults::kLocalName, "EIT 36-0112");
+      ASSERT_EQ(employees.write_control(), 0);
+    }
+    {
+      TaxRecords records;
+      const int32_t withholding = records.deduction_code(0, 5);
+      const int32_t earnings = records.earnings_code('N', {}, 0, 5);
+      records.employee("E001", 'A', records.earnings(0, earnings, year(1000)),
+                       records.deduction(0, withholding, year(50)));
+    }
+    std::string keys = dialog_keys(Dialog{}, tax.report_path());
+    keys.erase(keys.size() - 2);  // not yet Q: the tax code return follows, into the same file
+    keys += "R\r1\r" + std::string(c.type) + "\r5\rReturn\rY\rF\r" + tax.report_path() + "\rY\rQ\r";
+    tax.terminal().type(keys);
+    EXPECT_EQ(tax.run(), tax.payroll().module_menu()) << "type " << c.type;
+    const std::string text = tax.report_text();
+    const PrintedReturn printed(text, kTaxCodeSections);
+    const std::vector<size_t> headings = printed.headings();
+    ASSERT_FALSE(headings.empty()) << text;
+    EXPECT_EQ(printed.text(kTaxCodeSections.heading, 7, headings[0]).rfind(c.number, 0), 0u)
+        << "type " << c.type << "\n" << text;
+  }
+}
+
 // Going back through the dialog: from the report type to the report list,
 // from the rates to the report type, from the shortfall basis to the rates
 // (which start again at their last field) and from the destination to the
