@@ -10,6 +10,7 @@
 
 #include "datafiles/byte_helpers.h"
 #include "datafiles/definitions.h"
+#include "datafiles/field_number.h"
 #include "datafiles/file_reporter.h"
 #include "system/bytes.h"
 #include "system/numbers.h"
@@ -134,10 +135,18 @@ int16_t fetch_entry(const FieldEntry* field, void* variable, int16_t handle) {
   if (bytes == nullptr) return missing_field(kSiteFetchField, handle);
 
   const char type = field->storage_type;
-  // Numeric fields are decoded from a zero-padded copy of their bytes.
-  uint8_t stored[8] = {};
+  // Numeric fields are decoded from a zero-padded copy of their bytes. A
+  // field of its natural width (nearly all) is decoded from the record's
+  // bytes in place: a copy of a length known only here is a library call
+  // whose small stores the decode's wider load then waits for.
+  uint8_t padded[8] = {};
+  const uint8_t* stored = bytes;
   const size_t width = numeric_width(type, field->length);
-  if (width <= sizeof stored) std::memcpy(stored, bytes, width);
+  const size_t natural = numeric_width(type, sizeof padded);
+  if (width < natural) {
+    std::memcpy(padded, bytes, width);
+    stored = padded;
+  }
   switch (type) {
     case kStoreDouble: {
       double value;
@@ -268,7 +277,10 @@ int16_t clear_fields(int16_t record_type, int16_t handle) {
   return 0;
 }
 
-double fetch_field_number(int16_t record_type, uint16_t field_number, int16_t handle) {
+namespace {
+
+// The number of a field found in the file's list (fetch_field_number).
+double entry_number(const FieldEntry* entry, int16_t handle) {
   // Room for the longest field (255 bytes) and its terminator, aligned for
   // the double and integer forms. Not cleared as a whole (a report fetches
   // many numbers, and clearing the room costs more than the fetch): every
@@ -276,7 +288,6 @@ double fetch_field_number(int16_t record_type, uint16_t field_number, int16_t ha
   // raw field of length 0.
   alignas(8) uint8_t value[264];
   value[0] = 0;
-  const FieldEntry* entry = find_field_entry(record_type, field_number, handle);
   if (fetch_entry(entry, value, handle) != 0) return 0.0;
   switch (entry->storage_type) {
     case kStoreDouble:
@@ -299,4 +310,16 @@ double fetch_field_number(int16_t record_type, uint16_t field_number, int16_t ha
     default:
       return value[0];
   }
+}
+
+}  // namespace
+
+double fetch_field_number(int16_t record_type, uint16_t field_number, int16_t handle) {
+  return entry_number(find_field_entry(record_type, field_number, handle), handle);
+}
+
+double field_number_or_zero(int16_t record_type, uint16_t field_number, int16_t handle) {
+  const FieldEntry* entry = find_field_entry(record_type, field_number, handle);
+  if (entry == nullptr) return 0.0;
+  return entry_number(entry, handle);
 }

@@ -111,6 +111,9 @@ int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, in
   // The next key of a scan in key order, from the leaf the last one ended in.
   const bool from_kept_leaf =
       mode == kFindAfter && kept_leaf_next(handle, header, node_length, search, found);
+  // A search for the next key from the root keeps the leaf it ends in
+  // anew, or none: what the handle kept before never outlives it.
+  if (mode == kFindAfter && !from_kept_leaf) forget_kept_leaf(handle);
   for (int level = 0; !from_kept_leaf && known_mode && level < header.height && number != 0;
        ++level) {
     // A node outside the file, met twice on the way down, free or counting

@@ -168,6 +168,14 @@ void keep_leaf(int16_t handle, const IndexHeader& header, uint16_t node_length, 
 bool kept_leaf_next(int16_t handle, const IndexHeader& header, uint16_t node_length,
                     const uint8_t* search, uint8_t* found);
 void forget_kept_leaf(int16_t handle);
+// The keys of the kept leaf that follow key (its first K bytes; key holds
+// at least K), in order, copied one after the other into out (room bytes):
+// their count, and K in *key_length. Only right after a find_key mode 1 on
+// the handle that returned a record: the leaf is then the one that search
+// read or checked under the record-0 lock, so these keys are the ones that
+// followed the key found at that moment. 0 when no leaf is kept.
+int kept_leaf_keys_after(int16_t handle, std::span<const uint8_t> key, uint8_t* out, size_t room,
+                         int* key_length);
 
 // Work buffers of one call, given back at its end. Buffers that fit in
 // kInlineBytes live in the object itself (on the caller's stack), so a

@@ -63,6 +63,25 @@ bool kept_leaf_next(int16_t handle, const IndexHeader& header, uint16_t node_len
   return true;
 }
 
+int kept_leaf_keys_after(int16_t handle, std::span<const uint8_t> key, uint8_t* out, size_t room,
+                         int* key_length) {
+  *key_length = 0;
+  if (handle < 0 || handle >= kHandleCount) return 0;
+  const KeptLeaf& kept = g_kept[handle];
+  const int length = kept.header.key_length;
+  if (!kept.valid || length <= 0 || key.size() < static_cast<size_t>(length)) return 0;
+  *key_length = length;
+  const NodeImage node(const_cast<uint8_t*>(kept.bytes), length);
+  const int n = node.count();
+  const size_t width = static_cast<size_t>(length);
+  int count = 0;
+  for (int i = keys_not_greater(node, n, key.data(), length) + 1;
+       i <= n && static_cast<size_t>(count + 1) * width <= room; ++i, ++count) {
+    std::memcpy(out + static_cast<size_t>(count) * width, node.key(i), width);
+  }
+  return count;
+}
+
 void forget_kept_leaf(int16_t handle) {
   if (handle >= 0 && handle < kHandleCount) g_kept[handle].valid = false;
 }

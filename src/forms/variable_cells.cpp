@@ -1,6 +1,8 @@
 // Where the value of a 'V' field lives: the first 'V' field of the screen
 // (or report section) with the variable number, or, while a report format
 // is read from its file, the report's variable bindings.
+#include <cstring>
+
 #include "forms/messages.h"
 #include "forms/screen_formats.h"
 #include "system/bytes.h"
@@ -19,6 +21,80 @@ ScreenEntry* section_start(ScreenEntry* table, int16_t section) {
 bool is_variable_field(const ScreenEntry& entry, uint16_t variable) {
   return entry.kind() == kEntryField && entry.bytes[screen_entry::kSource] == kSourceVariable &&
          get_be16(entry.bytes + screen_entry::kFieldNumber) == variable;
+}
+
+// A field that can answer for variable in section: a 'V' field of it with
+// a value slot.
+bool answers(const ScreenEntry& entry, int16_t section, uint16_t variable) {
+  return entry.screen() == section && is_variable_field(entry, variable) && entry_slot(entry) != 0;
+}
+
+// A printed report section shows each of its 'V' fields on every line it
+// prints, and the search for a field's value scans the section from its
+// start: so the fields of the sections asked for last are noted, variable
+// by variable. What was noted is used only while the table and its cell
+// area are where they were, the section starts where it was with its first
+// entry as it was (a table loaded anew is noted anew, as the report lines
+// note their sections), and the field noted still answers for the
+// variable; otherwise the section is noted again. A variable noted as not
+// there is searched for.
+constexpr int kNotedSections = 4;
+constexpr uint16_t kNotedVariables = 128;
+
+struct NotedSection {
+  const ScreenEntry* first = nullptr;  // nullptr: nothing noted
+  const ScreenEntry* table = nullptr;
+  uint32_t cells = 0;                  // the report block's cell area
+  ScreenEntry header{};                // the first entry as it was noted
+  uint16_t field_of[kNotedVariables] = {};  // entry index + 1 from first, 0: none
+};
+
+NotedSection g_noted[kNotedSections];
+int g_next_noted = 0;
+
+bool still_noted(const NotedSection& noted, const ScreenEntry* table, const ScreenEntry* first) {
+  return noted.first == first && noted.table == table &&
+         noted.cells == format_state().report.cells &&
+         std::memcmp(&noted.header, first, sizeof noted.header) == 0;
+}
+
+NotedSection& note_section(const ScreenEntry* table, const ScreenEntry* first) {
+  NotedSection& noted = g_noted[g_next_noted];
+  g_next_noted = (g_next_noted + 1) % kNotedSections;
+  noted = NotedSection{};
+  noted.first = first;
+  noted.table = table;
+  noted.cells = format_state().report.cells;
+  noted.header = *first;
+  for (uint16_t i = 0; first[i].screen() == first->screen() && i < UINT16_MAX - 1; ++i) {
+    const ScreenEntry& entry = first[i];
+    if (entry.kind() != kEntryField || entry.bytes[screen_entry::kSource] != kSourceVariable ||
+        entry_slot(entry) == 0) {
+      continue;
+    }
+    const uint16_t variable = get_be16(entry.bytes + screen_entry::kFieldNumber);
+    if (variable < kNotedVariables && noted.field_of[variable] == 0) noted.field_of[variable] = i + 1;
+  }
+  return noted;
+}
+
+// The report field of variable as noted, or nullptr: search the section.
+ScreenEntry* noted_field(ScreenEntry* table, ScreenEntry* first, uint16_t variable) {
+  if (variable >= kNotedVariables) return nullptr;
+  const int16_t section = first->screen();
+  NotedSection* noted = nullptr;
+  for (NotedSection& candidate : g_noted) {
+    if (still_noted(candidate, table, first)) noted = &candidate;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (noted == nullptr) noted = &note_section(table, first);
+    const uint16_t index = noted->field_of[variable];
+    if (index == 0) return nullptr;
+    ScreenEntry* entry = first + (index - 1);
+    if (answers(*entry, section, variable)) return entry;
+    noted = nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -47,6 +123,10 @@ ScreenEntry* find_variable_field(char source, int16_t screen, uint16_t variable,
   *message = kMessageNoField;
   if (first == nullptr) return nullptr;
   *message = kMessageNoVariable;
+  if (source == 'R') {
+    ScreenEntry* noted = noted_field(report_table(), first, variable);
+    if (noted != nullptr) return noted;
+  }
   for (ScreenEntry* entry = first; entry->screen() == first->screen(); ++entry) {
     // Only a field that was given a value slot can hold a value.
     if (is_variable_field(*entry, variable) && entry_slot(*entry) != 0) return entry;

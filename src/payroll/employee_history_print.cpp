@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "datafiles/key_index.h"
+#include "datafiles/key_run.h"
 #include "datafiles/record_file.h"
 #include "forms/dates.h"
 #include "forms/entry_codes.h"
@@ -162,8 +163,10 @@ void print_report(EmployeeHistoryState& state) {
   // reads can be kept though it was opened with old values.
   snapshot_start();
   snapshot_keep_file(history_file());
+  // The employees are taken in key order a leaf of the index at a time.
+  KeyRun run;
   for (;;) {
-    const int32_t found = find_key(std::span<uint8_t>(key), key_length, kFindAfter, index);
+    const int32_t found = find_next_key(run, std::span<uint8_t>(key), key_length, index);
     if (found <= 0) {
       if (found != -kMessageNoNextEmployee && found != -kMessageNoEmployee) {
         report_message(0, static_cast<int16_t>(-found), nullptr);

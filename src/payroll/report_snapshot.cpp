@@ -25,8 +25,22 @@ struct KeptRecord {
   int16_t in_use = kNotAsked; // record_in_use's answer
 };
 
+// Where each record kept lies in the pool's list, by its number and
+// file: a report asks for its code records in no particular order, and a
+// pool of codes is searched for every code an employee's records name.
+// Open addressing; entries are only ever added until the pool is
+// forgotten, so a free place ends a search.
+constexpr int kPlaces = 2 * kKeptRecords;
+
+int first_place(int32_t number, int16_t handle) {
+  const uint32_t mixed = (static_cast<uint32_t>(number) * 2654435761u) ^
+                         (static_cast<uint32_t>(static_cast<uint16_t>(handle)) * 40503u);
+  return static_cast<int>((mixed >> 16) % kPlaces);
+}
+
 struct KeptPool {
   KeptRecord records[kKeptRecords];
+  int8_t places[kPlaces] = {};  // index + 1 of a record, 0 free
   int count = 0;
   int last_found = 0;  // where the last search found its record
   size_t used = 0;
@@ -54,6 +68,7 @@ KeptPool& pool_for(KeptFor kept_for) {
 }
 
 void forget(KeptPool& pool) {
+  if (pool.count > 0) std::memset(pool.places, 0, sizeof pool.places);
   pool.count = 0;
   pool.last_found = 0;
   pool.used = 0;
@@ -70,7 +85,10 @@ KeptRecord* find_kept(KeptPool& pool, int32_t number, int16_t handle) {
     pool.last_found = guess;
     return &pool.records[guess];
   }
-  for (int i = 0; i < pool.count; ++i) {
+  for (int place = first_place(number, handle), probes = 0; probes < kPlaces;
+       place = (place + 1) % kPlaces, ++probes) {
+    const int i = pool.places[place] - 1;
+    if (i < 0) return nullptr;
     KeptRecord& kept = pool.records[i];
     if (kept.number == number && kept.handle == handle) {
       pool.last_found = i;
@@ -83,6 +101,9 @@ KeptRecord* find_kept(KeptPool& pool, int32_t number, int16_t handle) {
 // A new entry, or nullptr when the pool is full.
 KeptRecord* add_kept(KeptPool& pool, int32_t number, int16_t handle) {
   if (pool.count == kKeptRecords) return nullptr;
+  int place = first_place(number, handle);
+  while (pool.places[place] != 0) place = (place + 1) % kPlaces;
+  pool.places[place] = static_cast<int8_t>(pool.count + 1);
   KeptRecord& kept = pool.records[pool.count++];
   kept = KeptRecord{};
   kept.handle = handle;
@@ -295,6 +316,28 @@ int16_t snapshot_in_use(int32_t number, int16_t handle, KeptFor kept_for) {
   if (kept == nullptr) kept = add_kept(pool, number, handle);
   if (kept != nullptr) kept->in_use = result;
   return result;
+}
+
+int16_t snapshot_read_in_use(int32_t number, int16_t handle, KeptFor kept_for) {
+  uint16_t length = 0;
+  uint8_t* buffer = keepable_buffer(handle, &length);
+  if (buffer != nullptr && length > 0) {
+    KeptPool& pool = pool_for(kept_for);
+    const KeptRecord* kept = find_kept(pool, number, handle);
+    if (kept != nullptr && kept->length == length) {
+      const uint8_t* bytes = pool.bytes + kept->offset;
+      const int16_t in_use = kept->in_use != kNotAsked ? kept->in_use
+                             : is_deleted_marker(bytes, length) ? 0
+                                                                : record_status::kRecordInUse;
+      if (in_use != record_status::kRecordInUse) return in_use;
+      std::memcpy(buffer, bytes, length);
+      return in_use;
+    }
+  }
+  const int16_t in_use = snapshot_in_use(number, handle, kept_for);
+  if (in_use != record_status::kRecordInUse) return in_use;
+  const int16_t result = snapshot_read(number, handle, kept_for);
+  return result == 0 ? in_use : result;
 }
 
 void keep_record_buffer(int32_t number, int16_t handle) {

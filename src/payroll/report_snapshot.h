@@ -47,6 +47,12 @@ int16_t snapshot_read(int32_t number, int16_t handle, KeptFor kept_for);
 // record_in_use for a data record, the answer kept as the record is.
 int16_t snapshot_in_use(int32_t number, int16_t handle, KeptFor kept_for);
 
+// snapshot_in_use, and for a record in use snapshot_read as well: the
+// record in the buffer and record_status::kRecordInUse; 0 for a record not
+// in use (buffer untouched); another result is the error of either. A
+// record kept with its bytes is answered with one look-up.
+int16_t snapshot_read_in_use(int32_t number, int16_t handle, KeptFor kept_for);
+
 // A record this station holds locked, as its get read it into the record
 // buffer, kept aside so that it can be written back as read after the
 // buffer was changed for printing: while the lock is held no other station

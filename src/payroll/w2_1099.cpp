@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "datafiles/field_number.h"
 #include "datafiles/record_file.h"
 #include "forms/menus.h"
 #include "forms/screen_formats.h"
@@ -64,8 +65,7 @@ int16_t w2_file(int16_t file_number) { return listed_file(g_state.files, file_nu
 
 double field_number(int16_t record_type, uint16_t field, int16_t handle) {
   // A field the definitions do not have reads as 0 without a message.
-  if (find_field_entry(record_type, field, handle) == nullptr) return 0.0;
-  return fetch_field_number(record_type, field, handle);
+  return field_number_or_zero(record_type, field, handle);
 }
 
 int16_t read_w2_defaults() {

@@ -5,6 +5,7 @@
 
 #include "datafiles/record_file.h"
 #include "datafiles/key_index.h"
+#include "datafiles/key_run.h"
 #include "payroll/report_snapshot.h"
 #include "payroll/w2_1099.h"
 
@@ -28,18 +29,17 @@ int32_t read_chain_limit(int16_t handle) {
   return highest > 0 ? highest : 1;
 }
 
-// Whether a code record holds a code, and the record read, as the run's
-// snapshot has them.
+// Whether a code record holds a code, as the run's snapshot has it.
 bool code_in_use(int32_t code, int16_t handle) {
   return code > 0 && snapshot_in_use(code, handle, KeptFor::kReport) == record_status::kRecordInUse;
-}
-bool read_code_record(int32_t code, int16_t handle) {
-  return snapshot_read(code, handle, KeptFor::kReport) == 0;
 }
 
 // A code record: read when in use, otherwise the cleared record.
 void read_code(int32_t code, int16_t handle) {
-  if (code_in_use(code, handle) && read_code_record(code, handle)) return;
+  if (code > 0 &&
+      snapshot_read_in_use(code, handle, KeptFor::kReport) == record_status::kRecordInUse) {
+    return;
+  }
   clear_fields(kData, handle);
 }
 
@@ -256,7 +256,10 @@ bool chain_carries_codes(int16_t file, uint16_t first, uint16_t code_field, int1
   bool found = false;
   walk_chain(file, first, [&](int16_t handle) {
     const int32_t code = static_cast<int32_t>(field_number(kData, code_field, handle));
-    if (code_in_use(code, codes) && read_code_record(code, codes)) found = carries_codes(codes);
+    if (code > 0 &&
+        snapshot_read_in_use(code, codes, KeptFor::kReport) == record_status::kRecordInUse) {
+      found = carries_codes(codes);
+    }
     return !found;
   });
   return found;
@@ -276,8 +279,10 @@ int32_t receivables_record() {
   const W2State& s = w2_state();
   const int32_t record =
       static_cast<int32_t>(field_number(kData, kReceivablesRecord, employee_file()));
-  if (!code_in_use(record, s.receivables_handle)) return 0;
-  if (!read_code_record(record, s.receivables_handle)) return 0;
+  if (record <= 0 || snapshot_read_in_use(record, s.receivables_handle, KeptFor::kReport) !=
+                         record_status::kRecordInUse) {
+    return 0;
+  }
   return record;
 }
 
@@ -342,9 +347,12 @@ void start_allocation(int16_t index_handle) {
   int16_t length = 0;
   clear_fields(kData, employees);
   if (make_key(std::span<uint8_t>(key), 0, employees, index_handle, &length) != 0) return;
+  // The pass takes the employees a leaf of the index at a time.
+  KeyRun run;
   for (;;) {
-    int32_t record = find_key(std::span<uint8_t>(key, static_cast<size_t>(length)), length,
-                              kFindAfter, index_handle);
+    int32_t record =
+        find_next_key(run, std::span<uint8_t>(key, static_cast<size_t>(length)), length,
+                      index_handle);
     if (record <= 0) break;
     // The employees lie in about key order: the pass reads them in runs.
     if (snapshot_read_pass(record, employees) != 0) continue;

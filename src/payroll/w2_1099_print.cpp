@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "datafiles/key_index.h"
+#include "datafiles/key_run.h"
 #include "datafiles/record_file.h"
 #include "forms/header.h"
 #include "forms/screen_formats.h"
@@ -227,17 +228,40 @@ bool w2_texts_written(FormAmounts& a) {
   return true;
 }
 
+enum class FormResult : uint8_t { kPrinted, kNoForm, kKeyMoved };
+
+// Whether the employee record just read still gives the key that named it.
+bool record_gives_key(int32_t record, const uint8_t* key, int16_t length, int16_t index) {
+  uint8_t made[kMaxKeyLength] = {};
+  int16_t made_length = 0;
+  if (make_key(std::span<uint8_t>(made), record, w2_file(w2_files::kEmployees), index,
+               &made_length) != 0) {
+    return false;
+  }
+  return made_length == length && std::memcmp(made, key, static_cast<size_t>(length)) == 0;
+}
+
 // One employee found in the run: locked, read, selected, figured, printed
-// and marked. False when it got no form. Another station working on the
-// employee leaves it out quietly.
-bool print_employee(int32_t record) {
+// and marked. kNoForm when it got no form: another station working on the
+// employee leaves it out quietly. A key taken from the leaf read before
+// (key not nullptr) is checked against the record read under the lock:
+// kKeyMoved, nothing printed, when the employee's keys changed since.
+FormResult print_employee(int32_t record, const uint8_t* key, int16_t length, int16_t index) {
   W2State& s = w2_state();
   const int16_t employees = w2_file(w2_files::kEmployees);
-  if (lock_record(record, employees) != 0) return false;
+  if (lock_record(record, employees) != 0) return FormResult::kNoForm;
   snapshot_next_employee();
-  if (record_io(kData, &record, employees, kModeGet) != 0 || !employee_selected()) {
+  if (record_io(kData, &record, employees, kModeGet) != 0) {
     unlock_record(record, employees);
-    return false;
+    return FormResult::kNoForm;
+  }
+  if (key != nullptr && !record_gives_key(record, key, length, index)) {
+    unlock_record(record, employees);
+    return FormResult::kKeyMoved;
+  }
+  if (!employee_selected()) {
+    unlock_record(record, employees);
+    return FormResult::kNoForm;
   }
   keep_record_buffer(record, employees);
   for (int i = 0; i < kClearedBuffers; ++i) s.text[i][0] = 0;
@@ -247,7 +271,7 @@ bool print_employee(int32_t record) {
   if (s.form == kFormW2) {
     if (!w2_texts_written(a)) {
       unlock_record(record, employees);
-      return false;
+      return FormResult::kNoForm;
     }
   } else {
     a.total_earnings = a.box[w2_form::kWages];
@@ -257,7 +281,7 @@ bool print_employee(int32_t record) {
   if (s.turn_names[0] == 'Y') turn_employee_name(employees);
   print_form();
   mark_printed(record);
-  return true;
+  return FormResult::kPrinted;
 }
 
 }  // namespace
@@ -315,11 +339,22 @@ void form_run(int16_t form) {
   int forms_printed = 0;
   int since_subtotal = 0;
 
+  // The employees are taken in key order a leaf of the index at a time;
+  // one whose keys changed since its leaf was read is searched again.
+  KeyRun run;
+  uint8_t previous[kMaxKeyLength] = {};
   while (length > 0) {
-    int32_t record = find_key(std::span<uint8_t>(key, static_cast<size_t>(length)), length,
-                              kFindAfter, index);
+    std::memcpy(previous, key, static_cast<size_t>(length));
+    int32_t record = find_next_key(run, std::span<uint8_t>(key, static_cast<size_t>(length)),
+                                   length, index);
     if (record <= 0) break;
-    if (!print_employee(record)) continue;
+    const FormResult result = print_employee(record, run.from_run ? key : nullptr, length, index);
+    if (result == FormResult::kKeyMoved) {
+      forget_key_run(run);
+      std::memcpy(key, previous, static_cast<size_t>(length));
+      continue;
+    }
+    if (result != FormResult::kPrinted) continue;
     ++forms_printed;
     if (!w2) continue;
     ++since_subtotal;
