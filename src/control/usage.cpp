@@ -1,8 +1,14 @@
 #include "control/usage.h"
 
 #include <cstring>
+#include <span>
 
 #include "control/startup.h"
+#include "payroll/employee_history.h"
+#include "payroll/system_defaults.h"
+#include "payroll/tax_returns.h"
+#include "payroll/w2_1099.h"
+#include "system/format.h"
 #include "system/process.h"
 #include "system/sys_call.h"
 
@@ -48,14 +54,13 @@ const char kEnvironment[] =
     "\n"
     "Exit status: 0, or 255 when a signal ended the programs.\n";
 
-// The versions the programs show in their headers, and that of the
-// framework under them (shown in the calculator's title).
+// The version of the framework under the programs (shown in the
+// calculator's title); the programs' own versions are those they show in
+// their headers.
 const char kGroupVersion[] =
-    "QXPR0902.EXE: the payroll programs of group 09, framework 02.09\n"
-    "  QXPR22  Employee History  02.00\n"
-    "  QXPR25  Tax Returns       02.02\n"
-    "  QXPR26  W-2's/1099's      02.03\n"
-    "  QXPR50  System Defaults   02.02\n";
+    "QXPR0902.EXE: the payroll programs of group 09, framework 02.09\n";
+constexpr const PayrollProgram* kGroupPrograms[] = {
+    &kEmployeeHistoryIdentity, &kTaxReturnsIdentity, &kW2Identity, &kSystemDefaultsIdentity};
 
 const char kLauncherVersion[] =
     "QXALLC.EXE: the launcher of the payroll installation, framework 02.09\n";
@@ -67,6 +72,16 @@ void print(const char* text) {
     if (sys_write(text, -1, part, kStandardOutput) != 0) return;
     text += part;
     left -= part;
+  }
+}
+
+// One line a program: its key, title and version.
+void print_program_versions() {
+  for (const PayrollProgram* program : kGroupPrograms) {
+    char line[80];
+    format_to_buffer(std::span<char>(line), "  QXPR%02d  %-17s %s\n",
+                     static_cast<int>(program->number), program->title, program->version);
+    print(line);
   }
 }
 
@@ -86,6 +101,7 @@ void answer_usage_request(int argc, char** argv, UsageOf which) {
   const bool group = which == UsageOf::GroupExecutable;
   if (version) {
     print(group ? kGroupVersion : kLauncherVersion);
+    if (group) print_program_versions();
   } else {
     print(group ? kGroupUsage : kLauncherUsage);
     print(kEnvironment);

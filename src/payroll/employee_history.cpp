@@ -23,7 +23,6 @@ namespace {
 
 EmployeeHistoryState g_state;
 
-constexpr PayrollProgram kProgram = {"Employee History", "02.00", 22};
 constexpr int16_t kSite = 0;
 constexpr int16_t kData = kDataRecordType;
 // The record number at the end of every key value.
@@ -383,7 +382,7 @@ int16_t history_handle(int16_t file_number) { return listed_file(g_state.files, 
 
 int16_t run_employee_history() {
   g_state = EmployeeHistoryState{};
-  begin_program(kProgram);
+  begin_program(kEmployeeHistoryIdentity);
   paint_screen(history_screen::kFrame);
   open_program_files();
 

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+#include "payroll/program_files.h"
+
+// What the program shows of itself in its header (and --version lists).
+inline constexpr PayrollProgram kEmployeeHistoryIdentity = {"Employee History", "02.00", 22};
+
 // The entry routine of the program table: no arguments; it leaves through
 // the Quit choice of its menu and never returns.
 int16_t run_employee_history();

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr PayrollProgram kProgram = {"System Defaults", "02.02", 50};
 
 // items[0] is the menu's (empty) title entry.
 const char* const kMenuItems[] = {"", "Decimals", "Change", "Benefits"};
@@ -26,7 +25,7 @@ constexpr int16_t kChooseBenefits = 3;
 int16_t run_system_defaults() {
   SystemDefaultsState& s = system_defaults_state();
   s = SystemDefaultsState{};
-  begin_program(kProgram);
+  begin_program(kSystemDefaultsIdentity);
   paint_screen(defaults_screen::kDefaults);
   open_program_files();
 

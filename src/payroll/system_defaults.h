@@ -12,6 +12,11 @@
 
 #include <cstdint>
 
+#include "payroll/program_files.h"
+
+// What the program shows of itself in its header (and --version lists).
+inline constexpr PayrollProgram kSystemDefaultsIdentity = {"System Defaults", "02.02", 50};
+
 // The entry routine of the program table: no arguments; it leaves through
 // the Quit choice of its menu and never returns.
 int16_t run_system_defaults();

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr PayrollProgram kProgram = {"Tax Returns", "02.02", 25};
 
 // items[0] is the menu's (empty) title entry.
 const char* const kMenuItems[] = {"", "Report"};
@@ -22,7 +21,7 @@ constexpr int16_t kChooseReport = 1;
 int16_t run_tax_returns() {
   using namespace tax_returns;
   state() = TaxReturnsState{};
-  begin_program(kProgram);
+  begin_program(kTaxReturnsIdentity);
   paint_screen(screen::kMain);
   open_program_files();
   read_payroll_defaults();

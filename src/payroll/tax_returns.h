@@ -23,6 +23,9 @@
 #include "forms/screen_formats.h"
 #include "payroll/program_files.h"
 
+// What the program shows of itself in its header (and --version lists).
+inline constexpr PayrollProgram kTaxReturnsIdentity = {"Tax Returns", "02.02", 25};
+
 // The entry routine of the program table: no arguments; it leaves through
 // the Quit choice of its menu and never returns.
 int16_t run_tax_returns();

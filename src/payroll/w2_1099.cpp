@@ -15,7 +15,6 @@ namespace {
 
 W2State g_state;
 
-constexpr PayrollProgram kProgram = {"W-2's/1099's", "02.03", 26};
 
 // items[0] is the menu's (empty) title entry.
 const char* const kMenuItems[] = {"", "W-2's", "1099's"};
@@ -99,7 +98,7 @@ int16_t read_w2_defaults() {
 
 int16_t run_w2_1099() {
   g_state = W2State{};
-  set_program_identity(kProgram);
+  set_program_identity(kW2Identity);
   allocate_text_buffers();
   bring_up_program();
   // The receivables link is not known yet: its screen follows when it is.

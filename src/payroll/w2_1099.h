@@ -16,6 +16,9 @@
 #include "datafiles/definitions.h"
 #include "payroll/program_files.h"
 
+// What the program shows of itself in its header (and --version lists).
+inline constexpr PayrollProgram kW2Identity = {"W-2's/1099's", "02.03", 26};
+
 // The entry routine of the program table: no arguments; it leaves through
 // the Quit choice of its menu and never returns.
 int16_t run_w2_1099();
