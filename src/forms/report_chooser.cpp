@@ -8,6 +8,7 @@
 #include "forms/line_editor.h"
 #include "forms/messages.h"
 #include "forms/report_formats_file.h"
+#include "forms/report_formats_internal.h"
 #include "forms/screen_formats.h"
 #include "forms/variable_value.h"
 #include "system/format.h"

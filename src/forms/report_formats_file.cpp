@@ -2,6 +2,7 @@
 // choice of a report is in report_chooser.cpp, the rewriting of its
 // decimals in decimals.cpp.
 #include "forms/report_formats_file.h"
+#include "forms/report_formats_internal.h"
 
 #include <cstring>
 #include <utility>
@@ -169,6 +170,12 @@ int16_t read_bindings(int16_t handle, int32_t first, int32_t highest, const uint
 }  // namespace
 
 ReportFormatsState& report_formats_state() { return g_report_formats; }
+
+uint8_t chosen_report() { return g_report_formats.report_number; }
+void set_chosen_report(uint8_t report) { g_report_formats.report_number = report; }
+uint8_t report_page_length() { return g_report_formats.page_length; }
+uint8_t report_line_width() { return g_report_formats.line_width; }
+uint8_t report_bottom_lines() { return g_report_formats.bottom_lines; }
 
 void report_entry_from_record(const uint8_t* record, ScreenEntry* entry) {
   uint8_t* bytes = entry->bytes;

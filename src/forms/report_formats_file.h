@@ -77,26 +77,15 @@ constexpr int16_t kSiteReportDecimals = 0;
 constexpr int16_t kMessageNoReport = 55;
 constexpr int16_t kMessageBadAnswer = 62;
 
-struct ReportFormatsState {
-  // The report the loader and the report lines work on, with the current
-  // program's number; 0 when none is chosen.
-  uint8_t report_number = 0;
-  // From the loaded report's header.
-  uint8_t page_length = 0;
-  uint8_t line_width = 0;
-  uint8_t bottom_lines = 0;
-  // choose_report: the lowest and highest report numbers listed so far.
-  int16_t lowest_shown = 1;
-  int16_t highest_shown = 0;
-  // The program variables choose_report binds to screen 2 fields 1 and 2
-  // (number and title of a listed report) and screen 3 field 1 (the
-  // answer). They live here: the bindings outlast the call.
-  alignas(8) char listed_number[kFieldTextSize] = {};
-  alignas(8) char listed_title[kFieldTextSize] = {};
-  alignas(8) char answer[kFieldTextSize] = {};
-};
-
-ReportFormatsState& report_formats_state();
+// The report the loader and the report lines work on, with the current
+// program's number; 0 when none is chosen (choose_report sets it).
+uint8_t chosen_report();
+void set_chosen_report(uint8_t report);
+// From the loaded report's header: lines a page, characters a line, and
+// the lines kept free at the bottom of a page.
+uint8_t report_page_length();
+uint8_t report_line_width();
+uint8_t report_bottom_lines();
 
 // A file record in the in-memory entry form: section, kind, row, column,
 // no value slot, bytes 8-35 unchanged.

@@ -57,7 +57,7 @@ int16_t read_file_entry(int16_t what, int16_t section, ScreenEntry* entry) {
   const int16_t handle = block.file_handle;
   const int32_t highest = block.highest_record;
   const uint8_t program = program_identity().program_number;
-  const uint8_t report = report_formats_state().report_number;
+  const uint8_t report = chosen_report();
   const auto section_byte = static_cast<uint8_t>(section);
   uint8_t record[kReportRecordLength];
   switch (what) {

@@ -22,7 +22,7 @@ constexpr int kTextBytes = kScreenEntrySize - report_record::kText;
 constexpr int kLineEndRoom = 3;
 constexpr int kScreenWidth = 80;
 
-int line_width() { return report_formats_state().line_width; }
+int line_width() { return report_line_width(); }
 
 // A station whose screen method is direct: while a report scrolls the
 // configuration counts as not loaded, so the station byte itself tells.

@@ -22,8 +22,7 @@ int16_t report_layout(int16_t section, int16_t* usable_lines, int16_t* lines_on_
   if (read_report_entry(kReadSectionHeader, section, &header) != 0) {
     return report_message(kSiteReportLayout, kMessageNoSectionHeader, "");
   }
-  const ReportFormatsState& layout = report_formats_state();
-  *usable_lines = static_cast<int16_t>(layout.page_length - layout.bottom_lines);
+  *usable_lines = static_cast<int16_t>(report_page_length() - report_bottom_lines());
   *lines_on_page = output_lines_on_page();
   *section_lines = header.bytes[report_record::kSectionLines];
   *occurrences_across = 0;
@@ -46,7 +45,7 @@ int16_t new_page() {
     output_line("\f");
     blank_line();
   } else {
-    const uint8_t page_length = report_formats_state().page_length;
+    const uint8_t page_length = report_page_length();
     while (output_lines_on_page() < page_length) {
       blank_line();
       output_line(report_state().line);

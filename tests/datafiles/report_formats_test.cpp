@@ -5,6 +5,7 @@
 // kit into the fixture's directory (both AUSER and AFILES).
 #include "forms/report_chooser.h"
 #include "forms/report_formats_file.h"
+#include "forms/report_formats_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +112,7 @@ class ReportFormatsTest : public ::testing::Test {
 
 TEST_F(ReportFormatsTest, LoadsTheReportIntoTheTableWithCellsPerSection) {
   write_reports("01", company_reports());
-  report_formats_state().report_number = 1;
+  set_chosen_report(1);
   ASSERT_EQ(load_report_formats(), 0);
   EXPECT_FALSE(message_pending());
   EXPECT_TRUE(no_file_open());
@@ -170,7 +171,7 @@ TEST_F(ReportFormatsTest, LoadsTheReportIntoTheTableWithCellsPerSection) {
 
 TEST_F(ReportFormatsTest, TheSharedFileServesWhenTheCompanyHasNone) {
   write_reports("00", {small_report(22, 1, "Shared Report")});
-  report_formats_state().report_number = 1;
+  set_chosen_report(1);
   ASSERT_EQ(load_report_formats(), 0);
   EXPECT_NE(report_table(), nullptr);
   char title[20] = "";
@@ -214,7 +215,7 @@ TEST_F(ReportFormatsTest, LoadFailuresLeaveNothingLoaded) {
                                  std::vector<uint8_t>(bytes.begin(), bytes.end())),
                 0);
     }
-    report_formats_state().report_number = c.report;
+    set_chosen_report(c.report);
     EXPECT_EQ(load_report_formats(), c.result);
     EXPECT_TRUE(module_.message_shown(62, c.message)) << module_.terminal().row(kMessageRow);
     EXPECT_EQ(report_table(), nullptr);
@@ -226,7 +227,7 @@ TEST_F(ReportFormatsTest, LoadFailuresLeaveNothingLoaded) {
 
 TEST_F(ReportFormatsTest, ReportTooLargeForTheHeapIsReadFromTheFile) {
   write_reports("01", company_reports());
-  report_formats_state().report_number = 1;
+  set_chosen_report(1);
   fill_heap_leaving_a_hole();
   ASSERT_EQ(load_report_formats(), 0);
   EXPECT_FALSE(message_pending());
@@ -235,7 +236,7 @@ TEST_F(ReportFormatsTest, ReportTooLargeForTheHeapIsReadFromTheFile) {
   EXPECT_EQ(report_table(), nullptr);
   ASSERT_TRUE(report_read_from_file());
   EXPECT_NE(file_slot(block.file_handle), nullptr);
-  EXPECT_EQ(report_formats_state().line_width, 40);
+  EXPECT_EQ(report_line_width(), 40);
 
   // One binding per variable of a section, the sections in order.
   const uint8_t* bindings = report_bindings();
@@ -381,7 +382,7 @@ TEST_F(ChooseReportTest, ListsTheReportsAndTakesTheNumberTyped) {
   int16_t cursor = -1;
   module_.terminal().type("2\r");
   EXPECT_EQ(choose_report(&cursor), 0);
-  EXPECT_EQ(report_formats_state().report_number, 2);
+  EXPECT_EQ(chosen_report(), 2);
   EXPECT_EQ(list_line(5), "   1    Employee List         ");
   EXPECT_EQ(list_line(6), "   2    Totals                ");
   EXPECT_EQ(cursor, 2);
@@ -399,7 +400,7 @@ TEST_F(ChooseReportTest, NumbersNotListedAreRefusedUntilTheNextPageShowsThem) {
   module_.terminal().type("3\rR\r3\r");
   EXPECT_EQ(choose_report(&cursor), 0);
   EXPECT_NE(module_.terminal().output().find(":82/62"), std::string::npos);
-  EXPECT_EQ(report_formats_state().report_number, 3);
+  EXPECT_EQ(chosen_report(), 3);
   EXPECT_EQ(list_line(5), "   3    Fifteen Letters       ");
   EXPECT_EQ(list_line(6), std::string(30, ' '));
   EXPECT_EQ(cursor, 0);  // the next page starts again with report 1
@@ -409,7 +410,7 @@ TEST_F(ChooseReportTest, NumbersNotListedAreRefusedUntilTheNextPageShowsThem) {
   module_.clear_message();
   module_.terminal().type("1\r");
   EXPECT_EQ(choose_report(&cursor), 0);
-  EXPECT_EQ(report_formats_state().report_number, 1);
+  EXPECT_EQ(chosen_report(), 1);
   EXPECT_TRUE(no_file_open());
 }
 
@@ -418,7 +419,7 @@ TEST_F(ChooseReportTest, BackingOutChoosesNothing) {
   int16_t cursor = -1;
   module_.terminal().type(xterm_keys::kUp);
   EXPECT_EQ(choose_report(&cursor), 45);
-  EXPECT_EQ(report_formats_state().report_number, 0);
+  EXPECT_EQ(chosen_report(), 0);
   EXPECT_TRUE(no_file_open());
 }
 
@@ -430,7 +431,7 @@ TEST_F(ChooseReportTest, AProgramWithoutReportsRefusesEveryNumber) {
   module_.terminal().type(xterm_keys::kUp);
   EXPECT_EQ(choose_report(&cursor), 45);
   EXPECT_EQ(list_line(5), std::string(30, ' '));
-  EXPECT_EQ(report_formats_state().report_number, 0);
+  EXPECT_EQ(chosen_report(), 0);
   EXPECT_NE(module_.terminal().output().find(":82/62"), std::string::npos);
   EXPECT_EQ(module_.terminal().keys_left(), 0u);
   EXPECT_TRUE(no_file_open());

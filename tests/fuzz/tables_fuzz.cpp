@@ -30,6 +30,7 @@
 #include "forms/messages.h"
 #include "forms/messages_internal.h"
 #include "forms/report_formats_file.h"
+#include "forms/report_formats_internal.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
 #include "fuzz_files.h"
@@ -96,7 +97,7 @@ void read_path_table() {
 
 void read_report_formats() {
   program_identity().program_number = g_choice.first;
-  report_formats_state().report_number = g_choice.second;
+  set_chosen_report(g_choice.second);
   load_report_formats();
   char title[kScreenEntrySize];
   report_title("QXPR", "01", g_choice.second, title);

@@ -59,7 +59,7 @@ class SourceReports : public ::testing::Test {
   void load(int program, int report = 1) {
     release_report_formats();
     program_identity().program_number = static_cast<uint8_t>(program);
-    report_formats_state().report_number = static_cast<uint8_t>(report);
+    set_chosen_report(static_cast<uint8_t>(report));
     ASSERT_EQ(load_report_formats(), 0) << "program " << program;
   }
 

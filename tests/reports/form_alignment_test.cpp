@@ -70,7 +70,7 @@ class FormAlignmentTest : public ::testing::Test {
     ASSERT_EQ(write_help_file(fixture_.directory(), "UTILHELP.DAT",
                               {HelpText{0, 0, 'A', 0, {"Answer N for another pattern."}}}),
               0);
-    report_formats_state().report_number = 1;
+    set_chosen_report(1);
     ASSERT_EQ(load_report_formats(), 0);
     setenv("QXPRINTER1", fixture_.path("lpt1.txt").c_str(), 1);
     install_terminal_device(&terminal_);

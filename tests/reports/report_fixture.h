@@ -20,6 +20,7 @@
 #include "datafiles/record_file.h"
 #include "forms/messages.h"
 #include "forms/report_formats_file.h"
+#include "forms/report_formats_internal.h"
 #include "forms/screen_formats.h"
 #include "message_file_writer.h"
 #include "message_line.h"

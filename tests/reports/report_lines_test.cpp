@@ -97,7 +97,7 @@ class ReportLinesTest : public ::testing::Test {
     std::string error;
     ASSERT_EQ(write_report_formats(fixture_.directory(), "QXPR", "01", {report()}, &error), 0)
         << error;
-    report_formats_state().report_number = 1;
+    set_chosen_report(1);
   }
   void TearDown() override { unsetenv("QXPRINTER1"); }
 

@@ -206,14 +206,14 @@ void check_report_formats(InstallationCheck& check, const std::string& module,
     const uint8_t program = static_cast<uint8_t>(key / 256);
     const uint8_t report = static_cast<uint8_t>(key % 256);
     set_identity(module, company, program);
-    report_formats_state().report_number = report;
+    set_chosen_report(report);
     const int16_t result = load_report_formats();
     if (result != 0) {
       check.fault(name, "report " + number_text(report) + " of program " + number_text(program) +
                             " does not load: " + kit_code_text(result));
     }
     release_report_formats();
-    report_formats_state().report_number = 0;
+    set_chosen_report(0);
   }
   if (blocks.empty() && file.highest > 0) check.fault(name, "holds no report");
   fresh_process();
