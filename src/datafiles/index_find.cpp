@@ -2,7 +2,6 @@
 // per level and the unlock. Searches share the index's record-0 lock with
 // each other; a change takes it alone, so a search still never sees a
 // half-finished update.
-#include <bit>
 #include <cstring>
 
 #include "datafiles/index_internal.h"
@@ -12,51 +11,6 @@
 
 namespace {
 constexpr int16_t kSiteFindKey = 52;
-
-// Eight key bytes as loaded from memory, turned into the number they make
-// read big-endian.
-inline uint64_t be64_word(uint64_t loaded) {
-  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(loaded);
-  return loaded;
-}
-
-// The order of two keys of key_length bytes, compared as unsigned bytes:
-// eight bytes at a time read as big-endian words, which order as the bytes
-// do one by one. The scans below make it once per key they pass, so it is
-// kept inline here rather than a library compare for every step.
-inline int key_order(const uint8_t* a, const uint8_t* b, int key_length) {
-  int i = 0;
-  for (; i + 8 <= key_length; i += 8) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    if (x != y) return be64_word(x) < be64_word(y) ? -1 : 1;
-  }
-  for (; i < key_length; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
-  }
-  return 0;
-}
-
-// The number of keys among 1 to n that are less than key (or_equal: not
-// greater than key), by halving: the child to descend into before them.
-inline int keys_before(const NodeImage& node, int n, const uint8_t* key, int key_length,
-                       bool or_equal) {
-  int low = 0;
-  int high = n;
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    const int order = key_order(node.key(middle + 1), key, key_length);
-    if (order < 0 || (or_equal && order == 0)) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
 }  // namespace
 
 int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, int16_t handle) {
@@ -118,7 +72,7 @@ int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, in
        ++level) {
     // A node outside the file, met twice on the way down, free or counting
     // more keys than it holds: the tree is broken.
-    if (number < 1 || number > header.capacity || node_on_path(path, level, number)) {
+    if (!node_number_valid(header, number) || node_on_path(path, level, number)) {
       unlock_record(0, handle);
       return -record_status::kIndexDamaged;
     }
@@ -134,18 +88,18 @@ int32_t find_key(std::span<uint8_t> key, int16_t prefix_length, int16_t mode, in
     int child = 0;
     if (mode == kFindBefore) {
       // The last key less than the search key is left of the first key not less.
-      const int i = keys_before(node, n, search, key_length, false);
+      const int i = keys_less_than(node, n, search, key_length);
       if (i > 0) std::memcpy(found, node.key(i), key_length);
       child = i;
     } else if (mode == kFindAtOrAfter) {
-      const int i = keys_before(node, n, search, key_length, false);
+      const int i = keys_less_than(node, n, search, key_length);
       if (i < n) {
         std::memcpy(found, node.key(i + 1), key_length);
-        if (key_order(node.key(i + 1), search, key_length) == 0) break;
+        if (compare_keys(node.key(i + 1), search, key_length) == 0) break;
       }
       child = i;
     } else {
-      const int i = keys_before(node, n, search, key_length, true);
+      const int i = keys_not_greater(node, n, search, key_length);
       if (i < n) std::memcpy(found, node.key(i + 1), key_length);
       child = i;
       if (level == header.height - 1) keep_leaf(handle, header, node_length, number, node_bytes);

@@ -3,6 +3,7 @@
 // update with its damage mark.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -41,15 +42,60 @@ class NodeImage {
   int key_length_ = 0;
 };
 
+// The order of two keys of key_length bytes, compared as unsigned bytes:
+// below 0, 0 or above 0 (callers test the sign only). Eight bytes at a
+// time, read as big-endian words, which order as the bytes do one by one:
+// every step of a search makes one compare, so it is kept inline rather
+// than a library call per key.
 inline int compare_keys(const uint8_t* a, const uint8_t* b, int key_length) {
-  return std::memcmp(a, b, static_cast<size_t>(key_length));
+  int i = 0;
+  for (; i + 8 <= key_length; i += 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; i < key_length; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+// The number of keys among 1 to n that are less than key (or_equal: not
+// greater than key), by halving: the position of the child to descend into
+// before them. Inline: a search makes it once per level.
+inline int keys_before(const NodeImage& node, int n, const uint8_t* key, int key_length,
+                       bool or_equal) {
+  int low = 0;
+  int high = n;
+  while (low < high) {
+    const int middle = (low + high) / 2;
+    const int order = compare_keys(node.key(middle + 1), key, key_length);
+    if (order < 0 || (or_equal && order == 0)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
 }
 
 // Number of keys among 1 to n that are less than key (equal keys count as
 // not less): the position of the child to descend into before them.
-int keys_less_than(const NodeImage& node, int n, const uint8_t* key, int key_length);
+inline int keys_less_than(const NodeImage& node, int n, const uint8_t* key, int key_length) {
+  return keys_before(node, n, key, key_length, false);
+}
 // Number of keys among 1 to n that are not greater than key.
-int keys_not_greater(const NodeImage& node, int n, const uint8_t* key, int key_length);
+inline int keys_not_greater(const NodeImage& node, int n, const uint8_t* key, int key_length) {
+  return keys_before(node, n, key, key_length, true);
+}
 
 // One update of an index: the header read under the record-0 lock, and
 // whether it has to be written back.

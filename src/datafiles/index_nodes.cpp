@@ -12,21 +12,6 @@
 #include "system/bytes.h"
 #include "system/heap.h"
 
-namespace {
-
-// The change count's three bytes, big-endian as every integer of the file.
-uint32_t get_be24(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-}
-
-void put_be24(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 16);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v);
-}
-
-}  // namespace
-
 IndexHeader decode_index_header(const uint8_t* bytes) {
   IndexHeader header;
   header.next_free = get_be32s(bytes + index_header::kNextFree);
@@ -92,34 +77,6 @@ bool NodeImage::remove_entry(int i) {
 void NodeImage::clear_after(int n, int length) {
   const int from = node_key_offset(n + 1, key_length_);
   if (from < length) std::memset(bytes_ + from, 0, static_cast<size_t>(length - from));
-}
-
-int keys_less_than(const NodeImage& node, int n, const uint8_t* key, int key_length) {
-  int low = 0;
-  int high = n;
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    if (compare_keys(node.key(middle + 1), key, key_length) < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
-}
-
-int keys_not_greater(const NodeImage& node, int n, const uint8_t* key, int key_length) {
-  int low = 0;
-  int high = n;
-  while (low < high) {
-    const int middle = (low + high) / 2;
-    if (compare_keys(node.key(middle + 1), key, key_length) <= 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  return low;
 }
 
 bool index_header_usable(const IndexHeader& header, uint16_t node_length) {

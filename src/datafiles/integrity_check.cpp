@@ -45,7 +45,7 @@ struct TreeWalk {
 void walk_node(TreeWalk& walk, int32_t number, int depth) {
   IntegrityReport& report = *walk.report;
   const IndexHeader& header = walk.header;
-  if (number < 1 || number > header.capacity) {
+  if (!node_number_valid(header, number)) {
     note(report, "node %ld at depth %d is outside 1 to %ld", number, depth, header.capacity);
     return;
   }

@@ -13,6 +13,20 @@ namespace {
 // Records up to this length are tested in a buffer on the stack.
 constexpr uint16_t kStackRecordLength = 1024;
 constexpr int16_t kSiteRecordInUse = 58;
+
+// The record's region locked with the kind given, retrying while another
+// station holds it (code 6).
+int16_t lock_waiting(int32_t record_number, int16_t handle, LockKind kind) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr) return status::kBadHandle;
+  for (;;) {
+    const int16_t result = kind == LockKind::Shared
+                               ? sys_lock_shared(record_number, entry->record_length, handle)
+                               : sys_lock(record_number, entry->record_length, handle);
+    if (result != status::kLocked) return result;
+    sys_sleep_ms(kLockRetryPauseMs);
+  }
+}
 }  // namespace
 
 int16_t record_in_use(int32_t record_number, int16_t handle) {
@@ -48,21 +62,11 @@ int16_t unlock_record(int32_t record_number, int16_t handle) {
 }
 
 int16_t lock_record_waiting(int32_t record_number, int16_t handle) {
-  for (;;) {
-    const int16_t result = lock_record(record_number, handle);
-    if (result != status::kLocked) return result;
-    sys_sleep_ms(kLockRetryPauseMs);
-  }
+  return lock_waiting(record_number, handle, LockKind::Exclusive);
 }
 
 int16_t lock_record_shared_waiting(int32_t record_number, int16_t handle) {
-  const OpenFileEntry* entry = open_file_entry(handle);
-  if (entry == nullptr) return status::kBadHandle;
-  for (;;) {
-    const int16_t result = sys_lock_shared(record_number, entry->record_length, handle);
-    if (result != status::kLocked) return result;
-    sys_sleep_ms(kLockRetryPauseMs);
-  }
+  return lock_waiting(record_number, handle, LockKind::Shared);
 }
 
 int16_t report_file_error(int16_t code, int16_t handle) {

@@ -1,6 +1,7 @@
 #include "datafiles/record_scan.h"
 
 #include "datafiles/record_file.h"
+#include "datafiles/record_transfer.h"
 
 RecordScan::RecordScan(int16_t handle, int32_t low, int32_t high, bool upward)
     : handle_(handle), low_(low), high_(high), upward_(upward) {
@@ -37,14 +38,8 @@ bool RecordScan::read_ahead(int32_t record) {
   } else {
     first = record - low_ < room - 1 ? low_ : record - room + 1;
   }
-  const int64_t offset = static_cast<int64_t>(first) * length_;
   const int32_t count = last - first + 1;
-  if (count < 2 || offset + static_cast<int64_t>(count) * length_ > INT32_MAX) {
-    batches_ = false;
-    return false;
-  }
-  if (sys_seek(handle_, static_cast<int32_t>(offset)) != 0 ||
-      sys_read(bytes_, -1, static_cast<uint16_t>(count * length_), handle_) != 0) {
+  if (count < 2 || read_records_at(handle_, first, count, length_, bytes_) != 0) {
     batches_ = false;
     return false;
   }

@@ -13,6 +13,7 @@
 #include "forms/line_editor.h"
 #include "forms/messages.h"
 #include "forms/report_formats_file.h"
+#include "forms/suite_directories.h"
 #include "system/format.h"
 #include "system/process.h"
 #include "system/process_context.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int kNameSize = 16;
-constexpr int kPathSize = 256;
 // Room for any field's value in its variable form.
 constexpr int kValueRoom = 264;
 constexpr int16_t kControlRecord = 1;
@@ -48,11 +47,6 @@ size_t variable_size(const FieldEntry& field) {
     default:
       return field.length;
   }
-}
-
-const char* directory_of(const char* variable) {
-  const char* directory = env_value(variable);
-  return directory != nullptr ? directory : "";
 }
 
 // The question when the company has no report formats file of its own:
@@ -127,8 +121,8 @@ bool class_decimals(uint8_t decimals_class, const uint8_t* decimals, uint8_t* pl
 
 int16_t apply_report_decimals(const char* decimals) {
   const ProgramIdentity& identity = program_identity();
-  char name[kNameSize];
-  char path[kPathSize];
+  char name[kSuiteNameSize];
+  char path[kSuitePathSize];
   format_to_buffer(std::span<char>(name), "%s%sPL.DAT", identity.module_code, identity.company_code);
   format_to_buffer(std::span<char>(path), "%s%s", directory_of("AUSER"), name);
   int16_t handle = -1;

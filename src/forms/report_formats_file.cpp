@@ -11,6 +11,7 @@
 #include "datafiles/key_index.h"
 #include "datafiles/record_header.h"
 #include "forms/messages.h"
+#include "forms/suite_directories.h"
 #include "system/bytes.h"
 #include "system/format.h"
 #include "system/heap.h"
@@ -22,19 +23,12 @@ namespace {
 
 ReportFormatsState g_report_formats;
 
-constexpr int kNameSize = 16;
-constexpr int kPathSize = 256;
 // Besides its N entries the table holds the terminator and one spare entry.
 constexpr uint32_t kTableExtra = 2 * kScreenEntrySize;
 // Two value units more than the report's 'V' fields, as the suite has
 // always allocated its cells.
 constexpr uint32_t kSpareUnits = 2;
 constexpr uint32_t kSpareBindings = 2;
-
-const char* directory_of(const char* variable) {
-  const char* directory = env_value(variable);
-  return directory != nullptr ? directory : "";
-}
 
 void* allocate(uint32_t size) {
   return size <= kHeapLargestBlock ? heap_alloc(static_cast<uint16_t>(size)) : nullptr;
@@ -193,7 +187,7 @@ void report_entry_from_record(const uint8_t* record, ScreenEntry* entry) {
 
 int16_t open_report_formats_file(const char* module_code, const char* company_code, int16_t mode,
                                  int16_t* handle, std::span<char> name) {
-  char path[kPathSize];
+  char path[kSuitePathSize];
   format_to_buffer(std::span<char>(path), "%s%s%sPL.DAT", directory_of("AUSER"), module_code,
                    company_code);
   format_to_buffer(name, "%s%sPL.DAT", module_code, company_code);
@@ -213,7 +207,7 @@ int16_t load_report_formats() {
   mark_format_block_unused(block);
 
   const ProgramIdentity& identity = program_identity();
-  char name[kNameSize];
+  char name[kSuiteNameSize];
   int16_t handle = -1;
   int16_t result =
       open_report_formats_file(identity.module_code, identity.company_code, kOpenShared, &handle, name);
@@ -297,7 +291,7 @@ int16_t report_title(const char* module_code, const char* company_code, int16_t 
   FormatControlBlock& block = format_state().report;
   int16_t handle = block.file_handle;
   const bool opened_here = handle == -1;
-  char name[kNameSize];
+  char name[kSuiteNameSize];
   if (opened_here) {
     const int16_t result =
         open_report_formats_file(module_code, company_code, kOpenShared, &handle, name);

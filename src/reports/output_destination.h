@@ -47,7 +47,8 @@ constexpr int16_t kSendEndCodes = -2;
 constexpr int16_t kSiteOutputQuestion = 69;
 constexpr int16_t kSiteOutputFile = 78;
 
-// The lines sent since the last new page (kept in one byte).
+// The lines sent since the last new page. A count that reaches 30000
+// without a new page turns back to 20 (see count_line_on_page).
 int16_t output_lines_on_page();
 // The output file's name as the operator typed it ("" when none is chosen).
 const char* output_file_name();

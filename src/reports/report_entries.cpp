@@ -12,6 +12,16 @@
 
 namespace {
 
+// The section's header position in the table: the first entry of its
+// number (-1 when there is none). Scanning a table's screen bytes is quick;
+// what is kept is the walk of the section's entries.
+int32_t header_position(const ScreenEntry* table, int16_t section) {
+  for (int32_t i = 0; table[i].screen() != kTerminatorScreen; ++i) {
+    if (table[i].screen() == section) return i;
+  }
+  return -1;
+}
+
 // The in-memory source of read_report_entry.
 int16_t read_table_entry(int16_t what, int16_t section, ScreenEntry* entry) {
   ScreenEntry* table = report_table();
@@ -19,15 +29,10 @@ int16_t read_table_entry(int16_t what, int16_t section, ScreenEntry* entry) {
   int32_t& position = report_state().table_position;
   switch (what) {
     case kReadSectionHeader:
-      for (int32_t i = 0; table[i].screen() != kTerminatorScreen; ++i) {
-        if (table[i].screen() == section) {
-          position = i;
-          *entry = table[i];
-          return 0;
-        }
-      }
-      position = -1;
-      return kMessageNoSectionHeader;
+      position = header_position(table, section);
+      if (position < 0) return kMessageNoSectionHeader;
+      *entry = table[position];
+      return 0;
     case kReadNextEntry:
       if (position < 0 || table[position].screen() == kTerminatorScreen ||
           table[position + 1].screen() != section) {
@@ -102,16 +107,6 @@ constexpr int kKeptSections = 8;
 TableSection g_sections[kKeptSections];
 int g_next_slot = 0;
 
-// The section's header position in the table: the first entry of its
-// number (-1 when there is none). Scanning a table's screen bytes is quick;
-// what is kept is the walk of the section's entries.
-int32_t header_position(const ScreenEntry* table, int16_t section) {
-  for (int32_t i = 0; table[i].screen() != kTerminatorScreen; ++i) {
-    if (table[i].screen() == section) return i;
-  }
-  return -1;
-}
-
 // A section kept is used only while the table still has its header where
 // it was found and as it was (a table loaded anew is found anew).
 bool still_holds(const TableSection& kept, const ScreenEntry* table, int16_t section,
@@ -123,7 +118,6 @@ bool still_holds(const TableSection& kept, const ScreenEntry* table, int16_t sec
 // Finds the section in the table as read_table_entry does: its header is
 // the first entry of the section's number, its entries those right after.
 void find_section(ScreenEntry* table, int16_t section, int32_t i, TableSection* kept) {
-  report_state().table_position = i;
   kept->table = table;
   kept->section = section;
   kept->header = table[i];

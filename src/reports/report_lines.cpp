@@ -78,10 +78,11 @@ void place_entry(ScreenEntry& entry, int offset, int16_t mode) {
 }
 
 // The entries come in row order; an entry out of order holds back those
-// after it, as when they are read one by one.
-void print_normal_section(int16_t section, int lines, int16_t mode) {
+// after it, as when they are read one by one. kept is the section as found
+// in the table, or nullptr: its entries are read one by one.
+void print_normal_section(const TableSection* kept, int16_t section, int lines, int16_t mode) {
   ScreenEntry entry;
-  if (const TableSection* kept = table_section(section)) {
+  if (kept != nullptr) {
     // A section without entries prints nothing, not even blank lines.
     if (kept->count == 0) return;
     int next = 0;
@@ -121,12 +122,12 @@ void end_across_occurrence(int count) {
   }
 }
 
-void print_across_section(int16_t section, int16_t line, int16_t mode) {
+void print_across_section(const TableSection* kept, int16_t section, int16_t line, int16_t mode) {
   if (g_report.across_counter == 0) blank_line();
   int count = 1;
   int offset = 0;
   ScreenEntry entry;
-  if (const TableSection* kept = table_section(section)) {
+  if (kept != nullptr) {
     if (kept->across != nullptr) across_place(*kept->across, &count, &offset);
     // The entries before the line's start lie on rows above it.
     const int from = line < 0 ? 0 : kept->from_row[std::min<int>(line, 255)];
@@ -176,8 +177,10 @@ int16_t print_section(int16_t section, int16_t line, int16_t mode) {
   g_report.check_flag = section < 0 ? 0 : 1;
   if (section < 0) section = static_cast<int16_t>(-section);
 
+  // Looked up once: the section printers below walk what is kept.
   ScreenEntry& header = g_report.work_entry;
-  if (const TableSection* kept = table_section(section)) {
+  const TableSection* kept = table_section(section);
+  if (kept != nullptr) {
     header = kept->header;
   } else if (read_report_entry(kReadSectionHeader, section, &header) != 0) {
     return 0;
@@ -185,9 +188,9 @@ int16_t print_section(int16_t section, int16_t line, int16_t mode) {
   const char type = static_cast<char>(header.bytes[report_record::kSectionType]);
   const int lines = header.bytes[report_record::kSectionLines];
   if (type == kSectionNormal) {
-    print_normal_section(section, lines, mode);
+    print_normal_section(kept, section, lines, mode);
   } else if (type == kSectionAcross) {
-    print_across_section(section, line, mode);
+    print_across_section(kept, section, line, mode);
   }
   return 0;
 }

@@ -41,9 +41,8 @@ int16_t new_page() {
     wait_for_report_key();
     format_to_console("\r");
   } else if (!report_format_in_use()) {
-    // A form feed line; the line buffer is blank again after it.
+    // A form feed line (output_line leaves the line buffer blank).
     output_line("\f");
-    blank_line();
   } else {
     const uint8_t page_length = report_page_length();
     while (output_lines_on_page() < page_length) {

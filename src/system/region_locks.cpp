@@ -124,6 +124,16 @@ int16_t lock_or_unlock(int16_t operation, int32_t record, uint16_t length, int16
   return status::kOk;
 }
 
+// A lock of either kind. Both pass the fault hook: a test that makes locks
+// fail makes shared ones fail too.
+int16_t lock_region(int32_t record, uint16_t length, int16_t handle, LockKind kind) {
+  ensure_system_checked();
+  if (fault_hook_armed()) {
+    if (const int error = fault_hook_on_lock(); error != 0) return map_error(kSysLock, error);
+  }
+  return lock_or_unlock(kSysLock, record, length, handle, kind);
+}
+
 }  // namespace
 
 LockTable& lock_table() { return g_locks.table; }
@@ -210,21 +220,11 @@ void release_all_locks() {
 }
 
 int16_t sys_lock(int32_t record, uint16_t length, int16_t handle) {
-  ensure_system_checked();
-  if (fault_hook_armed()) {
-    if (const int error = fault_hook_on_lock(); error != 0) return map_error(kSysLock, error);
-  }
-  return lock_or_unlock(kSysLock, record, length, handle);
+  return lock_region(record, length, handle, LockKind::Exclusive);
 }
 
-// The same fault hook as sys_lock: a test that makes locks fail makes
-// shared ones fail too.
 int16_t sys_lock_shared(int32_t record, uint16_t length, int16_t handle) {
-  ensure_system_checked();
-  if (fault_hook_armed()) {
-    if (const int error = fault_hook_on_lock(); error != 0) return map_error(kSysLock, error);
-  }
-  return lock_or_unlock(kSysLock, record, length, handle, LockKind::Shared);
+  return lock_region(record, length, handle, LockKind::Shared);
 }
 
 int16_t sys_unlock(int32_t record, uint16_t length, int16_t handle) {

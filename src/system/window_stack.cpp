@@ -115,13 +115,8 @@ void clear_full_screen_save() {
 }
 
 void clear_whole_screen(int16_t flags) {
+  free_upper_windows();
   ScreenState& s = screen_state();
-  for (int level = 1; level < kWindowLevels; ++level) {
-    WindowEntry& window = s.windows[level];
-    if (window.save_size != 0 && window.save != nullptr) heap_free(window.save);
-    window = WindowEntry{};
-  }
-  s.window_level = 0;
   s.recording = 0;
 
   WindowEntry& full = s.windows[0];
