@@ -140,6 +140,14 @@ constexpr char kModePutInsert = 'p';    // inserts every key afresh, removes non
 // shown (except 6 of 'g'). record_io leaves no lock of its own behind.
 int16_t record_io(int16_t record_type, int32_t* record_number, int16_t handle, char mode);
 
+// Puts a data record read some other way (from a run, or a copy kept
+// earlier) into the file's record buffer: copies the length bytes there and
+// refreshes the old values of the key fields as a get of the record does,
+// so the file is left exactly as that get would leave it. Returns 0; 36
+// when the file has no data record buffer, -1 when length is not the
+// record length (nothing copied either way). Shows nothing.
+int16_t load_record_buffer(int16_t handle, const uint8_t* bytes, uint16_t length);
+
 // Reads the data records first to first + count - 1 into bytes (count x
 // record length bytes, at most 65535) with one lock probe and one read,
 // when no other station holds any of them; the bytes are those a get of

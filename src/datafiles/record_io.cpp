@@ -414,3 +414,15 @@ int16_t record_io(int16_t record_type, int32_t* record_number, int16_t handle, c
       return put_record(record_type, *record_number, handle, mode, *entry);
   }
 }
+
+int16_t load_record_buffer(int16_t handle, const uint8_t* bytes, uint16_t length) {
+  const OpenFileEntry* entry = open_file_entry(handle);
+  if (entry == nullptr) return status::kBadHandle;
+  FieldEntry* list = field_list(*entry);
+  uint8_t* buffer = record_buffer(list, kDataRecordType);
+  if (buffer == nullptr) return record_status::kNoRecordType;
+  if (length != entry->record_length) return -1;
+  std::memcpy(buffer, bytes, length);
+  refresh_old_values(list, kDataRecordType);
+  return 0;
+}

@@ -264,26 +264,14 @@ enum class Step { InUse1, List1, InUse2, List2, Confirm, Done, Menu };
 // is entered again.
 
 Step in_use1_step(const ListForm& first) {
-  switch (enter_screen(defaults_screen::kBenefits)) {
-    case Entered::Back:
-      return Step::Menu;
-    case Entered::Again:
-      return Step::InUse1;
-    case Entered::Forward:
-      break;
-  }
+  if (!enter_defaults_screen(defaults_screen::kBenefits)) return Step::Menu;
   show_list(first, false);
   return skipped(first) ? Step::InUse2 : Step::List1;
 }
 
 Step in_use2_step(const ListForm& first, const ListForm& second) {
-  switch (enter_screen(defaults_screen::kList2InUse)) {
-    case Entered::Back:
-      return skipped(first) ? Step::InUse1 : Step::List1;
-    case Entered::Again:
-      return Step::InUse2;
-    case Entered::Forward:
-      break;
+  if (!enter_defaults_screen(defaults_screen::kList2InUse)) {
+    return skipped(first) ? Step::InUse1 : Step::List1;
   }
   show_list(second, false);
   return skipped(second) ? Step::Confirm : Step::List2;

@@ -193,9 +193,9 @@ bool choose_employee(bool lock) {
   return true;
 }
 
-// The line prompt; the chosen line (1 to 8), 0 after R (next page shown),
-// or -1 when the operator backed out. With view_only every answer but R is
-// refused.
+// The line prompt; the chosen line (1 to 8), or -1 when the operator
+// backed out. R shows the next page and asks again. With view_only every
+// answer but R is refused.
 int16_t choose_line(bool view_only) {
   for (;;) {
     std::memset(g_state.line_answer, 0, sizeof g_state.line_answer);

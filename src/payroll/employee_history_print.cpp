@@ -70,7 +70,6 @@ void pad(char* text, int width) {
   text[width] = 0;
 }
 
-constexpr int16_t kFirstFieldBack = -2;  // entry position: start at the last field
 constexpr int16_t kListStart = -1;       // choose_report: the list from its first page
 
 // False when the operator backed out of the screen.
@@ -265,7 +264,7 @@ void print_history() {
           return;
         }
         // Back to the names, at their last field.
-        position = kFirstFieldBack;
+        position = kPositionLast;
         step = Step::Names;
         break;
     }

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "forms/decimals.h"
+#include "forms/entry_codes.h"
+#include "forms/field_entry.h"
 #include "forms/header.h"
 #include "forms/screen_formats.h"
 #include "payroll/program_start.h"
@@ -106,4 +109,32 @@ uint8_t fetch_byte_value(int16_t record_type, uint16_t field, int16_t handle) {
   alignas(8) uint8_t work[kFieldValueRoom] = {};
   if (fetch_field(record_type, field, work, handle) != 0) return 0;
   return work[0];
+}
+
+bool enter_screen(int16_t screen, int16_t* position) {
+  for (;;) {
+    const int16_t result = enter_fields(screen, 0, position);
+    if (result == 0) return true;
+    if (result == kBackedOut) return false;
+    *position = kPositionFirst;
+  }
+}
+
+void read_payroll_decimals(int16_t handle, uint8_t* decimals, bool all_classes) {
+  // The control record's decimals fields (by the class whose places they
+  // give) and where each goes in the string.
+  constexpr uint16_t kClass1Field = 18;
+  constexpr uint16_t kClass3Field = 19;
+  constexpr uint16_t kClass5Field = 20;
+  constexpr uint16_t kClass2Field = 29;
+  static constexpr DecimalsPart kDecimalsParts[] = {
+      {kClass1Field, 0},
+      {kClass3Field, 2},
+      {kClass5Field, 4},
+      {kClass2Field, 1},
+  };
+  for (const DecimalsPart& part : kDecimalsParts) {
+    copy_decimals_part(part, handle, decimals);
+    if (!all_classes) break;
+  }
 }

@@ -38,6 +38,10 @@ void bring_up_program();
 // set_program_identity, then bring_up_program.
 void begin_program(const PayrollProgram& program);
 
+// The percent of the receipts that the allocation of Tax Returns and of the
+// W-2's starts with.
+constexpr double kDefaultAllocationPercent = 8.0;
+
 // The most files one list may hold (System Defaults lists ten).
 constexpr int kMostProgramFiles = 12;
 
@@ -102,3 +106,16 @@ void fetch_text_value(int16_t record_type, uint16_t field, int16_t handle, char*
 
 // The first byte of a field's variable form (0 when it cannot be fetched).
 uint8_t fetch_byte_value(int16_t record_type, uint16_t field, int16_t handle);
+
+// enter_fields on screen until the operator leaves it forward (true) or
+// backs out of it (false). A value that could not be stored (shown) keeps
+// the operator on the screen: it is entered again from its first field.
+// *position is the program's entry position, which enter_fields moves.
+bool enter_screen(int16_t screen, int16_t* position);
+
+// The payroll decimals string from the control record in the record buffer
+// of the employee file at handle: field 18 at offset 0, then, with
+// all_classes, fields 19, 20 and 29 at offsets 2, 4 and 1 (copy_decimals_
+// part). Field 18 alone may carry the whole string. Bytes no field gives
+// keep what they held.
+void read_payroll_decimals(int16_t handle, uint8_t* decimals, bool all_classes);

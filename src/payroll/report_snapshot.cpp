@@ -136,20 +136,6 @@ bool without_keys(int16_t handle) {
   return true;
 }
 
-// What a get leaves besides the record buffer: the key fields' old values
-// are the record as read, their marks unchanged.
-void refresh_old_values(int16_t handle) {
-  FieldEntry* list = field_list(*open_file_entry(handle));
-  for (FieldEntry* field = list; !is_end_entry(*field); ++field) {
-    if (field->record_type != kDataRecordType) continue;
-    if (field->changed != kChangedYes && field->changed != kChangedNo) continue;
-    field->changed = kChangedNo;
-    uint8_t* old_value = field_old_value(*field);
-    const uint8_t* bytes = field_bytes(*field);
-    if (old_value != nullptr && bytes != nullptr) std::memcpy(old_value, bytes, field->length);
-  }
-}
-
 bool keyless_file(int16_t handle) {
   return handle >= 0 && handle < kHandleBits && (g_snapshot.keyless_files >> handle & 1u) != 0;
 }
@@ -353,13 +339,11 @@ void keep_record_buffer(int32_t number, int16_t handle) {
 
 bool restore_record_buffer(int32_t number, int16_t handle) {
   uint16_t length = 0;
-  uint8_t* buffer = record_buffer(handle, &length);
-  if (buffer == nullptr || g_copy.handle != handle || g_copy.number != number ||
-      g_copy.length != length) {
+  if (record_buffer(handle, &length) == nullptr || g_copy.handle != handle ||
+      g_copy.number != number || g_copy.length != length ||
+      load_record_buffer(handle, g_copy.bytes, length) != 0) {
     return false;
   }
-  std::memcpy(buffer, g_copy.bytes, length);
-  refresh_old_values(handle);
   g_copy.handle = -1;
   return true;
 }
@@ -375,10 +359,8 @@ int16_t snapshot_read_pass(int32_t number, int16_t handle) {
     const bool held = g_pass.handle == handle && g_pass.length == length &&
                       number >= g_pass.first && number - g_pass.first < g_pass.count;
     if (held || (in_order && read_pass_run(number, handle, length))) {
-      std::memcpy(buffer, g_pass.bytes + static_cast<size_t>(number - g_pass.first) * length,
-                  length);
-      refresh_old_values(handle);
-      return 0;
+      const uint8_t* bytes = g_pass.bytes + static_cast<size_t>(number - g_pass.first) * length;
+      if (load_record_buffer(handle, bytes, length) == 0) return 0;
     }
   }
   return record_io(kDataRecordType, &number, handle, kModeGet);

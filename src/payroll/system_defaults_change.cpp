@@ -191,14 +191,7 @@ enum class Step { Page1, Ledger, Account, Receivables, Page2, Confirm, Done, Men
 // is entered again.
 
 Step page1_step() {
-  switch (enter_screen(defaults_screen::kDefaults)) {
-    case Entered::Back:
-      return Step::Menu;
-    case Entered::Again:
-      return Step::Page1;
-    case Entered::Forward:
-      break;
-  }
+  if (!enter_defaults_screen(defaults_screen::kDefaults)) return Step::Menu;
   char notice_switch[kBoundTextSize];
   char notice_flag[kBoundTextSize];
   fetch_defaults_text(defaults_field::kNoticeSwitch, notice_switch);
@@ -211,14 +204,7 @@ Step page1_step() {
 
 // The code of a company link; *answer is what the typed code gave.
 Step link_step(const CompanyLink& link, Step here, Step back, Step next, LinkAnswer* answer) {
-  switch (enter_screen(link.code_screen)) {
-    case Entered::Back:
-      return back;
-    case Entered::Again:
-      return here;
-    case Entered::Forward:
-      break;
-  }
+  if (!enter_defaults_screen(link.code_screen)) return back;
   *answer = check_company(link);
   if (*answer == LinkAnswer::AskAgain) {
     system_defaults_state().position = 0;
@@ -236,14 +222,7 @@ Step ledger_step() {
 
 Step account_step() {
   SystemDefaultsState& s = system_defaults_state();
-  switch (enter_screen(defaults_screen::kAccount)) {
-    case Entered::Back:
-      return Step::Ledger;
-    case Entered::Again:
-      return Step::Account;
-    case Entered::Forward:
-      break;
-  }
+  if (!enter_defaults_screen(defaults_screen::kAccount)) return Step::Ledger;
   pad_account(s.account);
   show_fields(defaults_screen::kAccount, 0);
   if (!s.ledger_link) return Step::Receivables;
@@ -261,14 +240,7 @@ Step receivables_step() {
 }
 
 Step page2_step() {
-  switch (enter_screen(defaults_screen::kPay)) {
-    case Entered::Back:
-      return Step::Receivables;
-    case Entered::Again:
-      return Step::Page2;
-    case Entered::Forward:
-      break;
-  }
+  if (!enter_defaults_screen(defaults_screen::kPay)) return Step::Receivables;
   return Step::Confirm;
 }
 

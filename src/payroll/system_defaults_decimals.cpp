@@ -6,26 +6,10 @@
 #include "forms/prompts.h"
 #include "payroll/system_defaults_internal.h"
 
-namespace {
-
-// Where the fields of the decimals string go (Decimals, and start-up for
-// the first of them).
-constexpr DecimalsPart kDecimalsParts[] = {
-    {defaults_field::kDecimals1, 0},
-    {defaults_field::kDecimals3, 2},
-    {defaults_field::kDecimals5, 4},
-    {defaults_field::kDecimals2, 1},
-};
-
-}  // namespace
-
 void load_decimals(bool clear, bool all_classes) {
   uint8_t* decimals = system_defaults_state().decimals;
   if (clear) std::memset(decimals, 0, kDecimalsClasses);
-  for (const DecimalsPart& part : kDecimalsParts) {
-    copy_decimals_part(part, program_file(kEmployeeFile), decimals);
-    if (!all_classes) break;
-  }
+  read_payroll_decimals(program_file(kEmployeeFile), decimals, all_classes);
 }
 
 int16_t apply_decimals(const uint8_t* decimals) {
@@ -43,13 +27,9 @@ void enter_decimals() {
   SystemDefaultsState& s = system_defaults_state();
   read_defaults();
   show_fields(defaults_screen::kDecimals, 0);
-  for (;;) {
-    const Entered entered = enter_screen(defaults_screen::kDecimals);
-    if (entered == Entered::Back) {
-      blank_fields(defaults_screen::kDecimals, 0);
-      return;
-    }
-    if (entered == Entered::Forward) break;
+  if (!enter_defaults_screen(defaults_screen::kDecimals)) {
+    blank_fields(defaults_screen::kDecimals, 0);
+    return;
   }
   if (confirm_sure() == 1) {
     write_defaults();

@@ -51,10 +51,4 @@ int32_t highest_record(int16_t handle) {
   return highest;
 }
 
-Entered enter_screen(int16_t screen) {
-  const int16_t result = enter_fields(screen, 0, &g_state.position);
-  if (result == kBackedOut) return Entered::Back;
-  if (result == 0) return Entered::Forward;
-  g_state.position = 0;
-  return Entered::Again;
-}
+bool enter_defaults_screen(int16_t screen) { return enter_screen(screen, &g_state.position); }

@@ -142,11 +142,9 @@ int32_t highest_record(int16_t handle);
 // With clear the five bytes are zeroed first.
 void load_decimals(bool clear, bool all_classes);
 
-// What one enter_fields on a screen of the program gave: the screen left
-// forward, backed out of, or a value that could not be stored (shown),
-// which has the screen entered again from its first field.
-enum class Entered { Forward, Back, Again };
-Entered enter_screen(int16_t screen);
+// enter_screen with the program's entry position: true when the screen
+// was left forward, false when the operator backed out of it.
+bool enter_defaults_screen(int16_t screen);
 
 // The menu actions.
 void enter_decimals();

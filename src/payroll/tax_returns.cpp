@@ -4,7 +4,6 @@
 // the report dialog (tax_returns_dialog.cpp).
 #include "payroll/tax_returns.h"
 
-#include "forms/header.h"
 #include "forms/menus.h"
 #include "payroll/program_files.h"
 

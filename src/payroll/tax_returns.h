@@ -239,7 +239,7 @@ struct TaxReturnsState {
   double wage_limit = 0.0;
   double rate1 = 0.0;
   double rate2 = 0.0;
-  double allocation_percent = 8.0;
+  double allocation_percent = kDefaultAllocationPercent;
   alignas(8) char heading_text[kTextSize] = {};
   alignas(8) char tax_code_name[kTextSize] = {};
   alignas(8) char supplementary_included[kTextSize] = {};
@@ -294,10 +294,10 @@ int16_t program_file(int16_t file_number);
 // storage: doubles as they are, 16- and 32-bit integers converted, any
 // other form its first byte. 0 when the field cannot be fetched.
 double fetch_number(int16_t record_type, uint16_t field, int16_t handle);
-// The first character of a field (' ' when it has none).
-char fetch_letter(int16_t record_type, uint16_t field, int16_t handle);
 // A field as text, into a bound text of kTextSize bytes.
 void fetch_text(int16_t record_type, uint16_t field, int16_t handle, char* text);
+// value into a bound text of kTextSize bytes, cut to fit.
+void set_text(char* text, const char* value);
 
 // value rounded to the decimals of decimals class n (mode 'N').
 double round_class(double value, int n);

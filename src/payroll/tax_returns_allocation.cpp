@@ -19,12 +19,8 @@ bool read_receivables_record() {
   const TaxReturnsState& s = state();
   const int32_t number = static_cast<int32_t>(
       fetch_number(2, employee::kReceivablesRecord, program_file(kEmployeeFile)));
-  if (number <= 0) return false;
-  if (snapshot_in_use(number, s.receivables_handle, KeptFor::kReport) !=
-      record_status::kRecordInUse) {
-    return false;
-  }
-  return read_record(number, s.receivables_handle) == 0;
+  return number > 0 && snapshot_read_in_use(number, s.receivables_handle, KeptFor::kReport) ==
+                           record_status::kRecordInUse;
 }
 
 double receipts() {

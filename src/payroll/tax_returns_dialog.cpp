@@ -12,11 +12,8 @@
 #include "forms/report_chooser.h"
 #include "forms/report_formats_file.h"
 #include "payroll/tax_returns.h"
-
-#include <cstring>
 #include "reports/output_destination.h"
 #include "reports/report_lines.h"
-#include "system/format.h"
 
 namespace tax_returns {
 namespace {
@@ -39,10 +36,6 @@ constexpr uint16_t kPercentField = 1;     // screen 11
 // Lines of the report list that choose_report fills.
 constexpr int16_t kReportListLines = 21;
 
-constexpr double kDefaultPercent = 8.0;
-// enter_fields' position that starts a screen again at its last field.
-constexpr int16_t kAtLastField = -2;
-
 enum class Step {
   Leave,  // the operator backed out of the choice of a report
   ChooseReport,
@@ -64,19 +57,8 @@ bool whole_employer_return() {
   return report_type() == kWagesReturn || report_type() == kWageBaseReturn;
 }
 
-void set_text(char* text, const char* value) {
-  format_to_buffer(std::span<char>(text, kTextSize), "%s", value);
-}
-
-// enter_fields until the screen is left forward (0) or backward (45); a
-// value that could not be stored (shown) keeps the operator on the screen.
-int16_t enter_screen(int16_t screen_number) {
-  for (;;) {
-    const int16_t result = enter_fields(screen_number, 0, &state().position);
-    if (result == 0 || result == kBackedOut) return result;
-    state().position = 0;
-  }
-}
+// False when the operator backed out of the screen.
+bool entered(int16_t screen_number) { return enter_screen(screen_number, &state().position); }
 
 void blank_dialog() {
   for (int16_t line = 0; line < kReportListLines; ++line) blank_fields(screen::kReportList, line);
@@ -116,7 +98,7 @@ Step choose_step() {
 
 Step type_step() {
   TaxReturnsState& s = state();
-  if (enter_screen(screen::kType) == kBackedOut) return Step::ChooseReport;
+  if (!entered(screen::kType)) return Step::ChooseReport;
   switch (report_type()) {
     case kWagesReturn:
     case kWageBaseReturn:
@@ -141,12 +123,12 @@ Step tax_code_step() {
   s.tax_code = 1.0;
   s.heading_text[0] = 0;
   show_fields(screen::kTaxCode, 0);
-  if (enter_screen(screen::kTaxCode) == kBackedOut) return Step::Type;
+  if (!entered(screen::kTaxCode)) return Step::Type;
   return report_type() == kStateWageBaseReturn ? Step::Rates : Step::Period;
 }
 
 Step rates_step() {
-  if (enter_screen(screen::kRates) == kBackedOut) {
+  if (!entered(screen::kRates)) {
     return whole_employer_return() ? Step::Type : Step::TaxCode;
   }
   return Step::Basis;
@@ -156,7 +138,7 @@ Step basis_step() {
   if (shortfall_wanted()) {
     set_text(state().shortfall_basis, " ");
     paint_screen(screen::kBasis);
-    if (enter_screen(screen::kBasis) == kBackedOut) {
+    if (!entered(screen::kBasis)) {
       draw_header(screen::kBasis);
       return Step::Rates;
     }
@@ -166,7 +148,7 @@ Step basis_step() {
 
 Step period_step() {
   TaxReturnsState& s = state();
-  if (enter_screen(screen::kPeriod) == kBackedOut) {
+  if (!entered(screen::kPeriod)) {
     if (report_type() == kStateReturn || report_type() == kLocalReturn) return Step::TaxCode;
     return shortfall_wanted() ? Step::Basis : Step::Rates;
   }
@@ -176,7 +158,7 @@ Step period_step() {
 }
 
 Step allocation_step() {
-  if (enter_screen(screen::kAllocation) == kBackedOut) return Step::Period;
+  if (!entered(screen::kAllocation)) return Step::Period;
   return allocation_declined() ? Step::Output : Step::Percent;
 }
 
@@ -184,9 +166,9 @@ Step percent_step() {
   TaxReturnsState& s = state();
   if (s.receivables_link) {
     paint_screen(screen::kPercentLabel);
-    s.allocation_percent = kDefaultPercent;
+    s.allocation_percent = kDefaultAllocationPercent;
     show_fields(screen::kPercent, 0);
-    if (enter_screen(screen::kPercent) == kBackedOut) return Step::Allocation;
+    if (!entered(screen::kPercent)) return Step::Allocation;
   }
   return Step::Output;
 }
@@ -200,7 +182,7 @@ Step output_step() {
   }
   if (select_output() == kBackedOut) {
     release_report_formats();
-    s.position = kAtLastField;
+    s.position = kPositionLast;
     if (report_type() == kWagesReturn) {
       return allocation_declined() ? Step::Period : Step::Allocation;
     }

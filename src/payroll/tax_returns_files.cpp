@@ -6,6 +6,7 @@
 #include "datafiles/record_file.h"
 #include "payroll/report_snapshot.h"
 #include "payroll/tax_returns.h"
+#include "system/format.h"
 #include "system/numbers.h"
 #include "system/sys_call.h"
 
@@ -13,14 +14,6 @@ namespace tax_returns {
 namespace {
 
 TaxReturnsState g_state;
-
-// Where the fields of the decimals string go.
-constexpr DecimalsPart kDecimalsParts[] = {
-    {defaults::kDecimals1, 0},
-    {defaults::kDecimals3, 2},
-    {defaults::kDecimals5, 4},
-    {defaults::kDecimals2, 1},
-};
 
 // The employee loop searches key index 1 by the first 10 bytes of its
 // keys, in a key value of 80.
@@ -48,15 +41,13 @@ void read_payroll_defaults() {
   record_io(1, &control, handle, kModeGet);
 
   std::memset(g_state.decimals, 0, sizeof g_state.decimals);
-  for (const DecimalsPart& part : kDecimalsParts) {
-    copy_decimals_part(part, handle, g_state.decimals);
-  }
+  read_payroll_decimals(handle, g_state.decimals, true);
   g_state.hours_format = static_cast<uint8_t>(fetch_number(1, defaults::kHoursFormat, handle));
   g_state.minimum_rate = fetch_number(1, defaults::kMinimumRate, handle);
   fetch_text(1, defaults::kHeadingText, handle, g_state.defaults_heading);
   fetch_text(1, defaults::kStateName, handle, g_state.state_name);
   fetch_text(1, defaults::kLocalName, handle, g_state.local_name);
-  g_state.list1_in_use = fetch_letter(1, defaults::kList1InUse, handle) == 'Y';
+  g_state.list1_in_use = fetch_byte_value(1, defaults::kList1InUse, handle) == 'Y';
   for (int i = 0; i < kBenefitEntries; ++i) {
     const uint16_t code_field = static_cast<uint16_t>(defaults::kList1First + 2 * i);
     g_state.list1_code[i] = static_cast<int16_t>(fetch_number(1, code_field, handle));
@@ -74,14 +65,12 @@ double fetch_number(int16_t record_type, uint16_t field, int16_t handle) {
   return fetch_field_number(record_type, field, handle);
 }
 
-char fetch_letter(int16_t record_type, uint16_t field, int16_t handle) {
-  alignas(8) uint8_t work[kFieldValueRoom] = {};
-  if (fetch_field(record_type, field, work, handle) != 0) return ' ';
-  return static_cast<char>(work[0]);
-}
-
 void fetch_text(int16_t record_type, uint16_t field, int16_t handle, char* text) {
   fetch_text_value(record_type, field, handle, text, kTextSize);
+}
+
+void set_text(char* text, const char* value) {
+  format_to_buffer(std::span<char>(text, kTextSize), "%s", value);
 }
 
 double round_class(double value, int n) {

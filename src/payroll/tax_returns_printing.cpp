@@ -8,16 +8,11 @@
 #include "payroll/tax_returns.h"
 #include "reports/output_destination.h"
 #include "reports/report_lines.h"
-#include "system/format.h"
 #include "system/process_context.h"
 #include "system/station_config.h"
 
 namespace tax_returns {
 namespace {
-
-void set_text(char* text, const char* value) {
-  format_to_buffer(std::span<char>(text, kTextSize), "%s", value);
-}
 
 // The column heading that a new page repeats before a line section (0:
 // none).

@@ -149,7 +149,7 @@ void run_report_tax_code() {
   print_report_section(kColumnHeading);
 
   while (next_employee(key)) {
-    const char status = fetch_letter(2, employee::kStatus, employees);
+    const char status = static_cast<char>(fetch_byte_value(2, employee::kStatus, employees));
     taxable_earnings(r, status);
     r.wages = matching_sum(r, true, status);
     tax_code_deductions(r, status);

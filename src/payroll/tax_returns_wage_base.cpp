@@ -352,7 +352,7 @@ void run_report_type4() {
   uint8_t key[80] = {};
 
   while (next_employee(key)) {
-    const char status = fetch_letter(2, employee::kStatus, employees);
+    const char status = static_cast<char>(fetch_byte_value(2, employee::kStatus, employees));
     both_passes(r);
     r.quantity = fetch_number(2, employee::quantity(s.period), employees);
     e.wages = all_wages();
@@ -407,7 +407,7 @@ void run_report_type5() {
   uint8_t key[80] = {};
 
   while (next_employee(key)) {
-    const char status = fetch_letter(2, employee::kStatus, employees);
+    const char status = static_cast<char>(fetch_byte_value(2, employee::kStatus, employees));
     state_deductions(r, status);
     both_passes(r);
     r.quantity = matching_sum(r, false, status);

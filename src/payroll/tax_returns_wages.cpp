@@ -200,7 +200,7 @@ void minimum_rate_test(int period) {
   EmployeeValues& e = s.employee;
   const int16_t records = program_file(kEarningsRecords);
   const int16_t codes = program_file(kEarningsCodes);
-  if (fetch_letter(2, earnings_code::kMinimumRateTest, codes) == 'Y') e.minimum_rate = true;
+  if (fetch_byte_value(2, earnings_code::kMinimumRateTest, codes) == 'Y') e.minimum_rate = true;
   const double hours = fetch_number(2, earnings_record::hours(period), records);
   if (hours == 0.0) return;
   const double amount = fetch_number(2, earnings_record::amount(period), records);
@@ -265,7 +265,7 @@ void run_report_type1() {
 
   bool first = true;
   while (next_employee(key)) {
-    const char status = fetch_letter(2, employee::kStatus, employees);
+    const char status = static_cast<char>(fetch_byte_value(2, employee::kStatus, employees));
     if (status != 'A' && status != 'I') continue;
     if (first) {
       page_check(kHeading, kColumnHeading);

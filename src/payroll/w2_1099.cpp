@@ -62,11 +62,6 @@ void paint_w2_screens() {
 
 int16_t w2_file(int16_t file_number) { return listed_file(g_state.files, file_number); }
 
-double field_number(int16_t record_type, uint16_t field, int16_t handle) {
-  // A field the definitions do not have reads as 0 without a message.
-  return field_number_or_zero(record_type, field, handle);
-}
-
 int16_t read_w2_defaults() {
   int32_t control = 0;
   const int16_t employees = w2_file(w2_files::kEmployees);
@@ -84,14 +79,14 @@ int16_t read_w2_defaults() {
   for (int i = 0; i < kBenefit1Entries; ++i) {
     const uint16_t code = static_cast<uint16_t>(w2_field::kList1First + 2 * i);
     g_state.list1_code[i] =
-        static_cast<int16_t>(field_number(kControlRecordType, code, employees));
+        static_cast<int16_t>(field_number_or_zero(kControlRecordType, code, employees));
     g_state.list1_flags[i] = byte(static_cast<uint16_t>(code + 1));
   }
   g_state.list2_in_use = byte(w2_field::kList2InUse) == 'Y';
   for (int i = 0; i < kBenefit2Entries; ++i) {
     const uint16_t code = static_cast<uint16_t>(w2_field::kList2First + i);
     g_state.list2_code[i] =
-        static_cast<int16_t>(field_number(kControlRecordType, code, employees));
+        static_cast<int16_t>(field_number_or_zero(kControlRecordType, code, employees));
   }
   return result;
 }

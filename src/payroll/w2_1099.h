@@ -246,7 +246,7 @@ struct W2State {
   alignas(8) char local_text[kDialogTextSize] = {};
   alignas(8) char all_employees[kDialogTextSize] = {};
   double wage_base = 0.0;
-  double percent = 8.0;
+  double percent = kDefaultAllocationPercent;
   alignas(8) char labels[kDialogTextSize] = {};
   int16_t code_list[2][kCodeListSize] = {};  // kSuiList and kSdiList
 
@@ -302,9 +302,6 @@ void paint_w2_screens();
 // The handle of payroll file number (-1 when not open).
 int16_t w2_file(int16_t file_number);
 
-// Any numeric field of the current record as a double (0 when the
-// definitions do not have it).
-double field_number(int16_t record_type, uint16_t field, int16_t handle);
 
 // The control record of file 1 and the defaults read from it at each run.
 int16_t read_w2_defaults();

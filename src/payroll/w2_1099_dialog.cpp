@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "datafiles/field_number.h"
 #include "datafiles/record_file.h"
 #include "forms/entry_codes.h"
 #include "forms/field_entry.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int16_t kFirstFieldBack = -2;  // entry position: start at the last field
 constexpr int16_t kListStart = -1;       // choose_report: the list from its first page
 constexpr int16_t kMessageOutOfRange = 62;
 constexpr int16_t kMessageRepeated = 177;
@@ -27,7 +27,6 @@ constexpr int16_t kMessageRepeated = 177;
 // keeps what it shows.
 constexpr int16_t kReportListLastLine = 20;
 constexpr int16_t kReportListLineKept = 12;
-constexpr double kDefaultPercent = 8.0;  // the allocation percent
 
 void set_dialog_defaults() {
   W2State& s = w2_state();
@@ -41,7 +40,7 @@ void set_dialog_defaults() {
   s.local_text[0] = 0;
   s.all_employees[0] = 0;
   s.wage_base = 0.0;
-  s.percent = kDefaultPercent;
+  s.percent = kDefaultAllocationPercent;
   s.labels[0] = 0;
 }
 
@@ -155,8 +154,8 @@ bool enter_code_lists() {
   const int16_t deductions = w2_file(w2_files::kDeductionCodes);
   int32_t control = 0;
   record_io(kControlRecordType, &control, deductions, kModeGet);
-  const int32_t highest =
-      static_cast<int32_t>(field_number(kControlRecordType, w2_field::kHighestRecord, deductions));
+  const int32_t highest = static_cast<int32_t>(
+      field_number_or_zero(kControlRecordType, w2_field::kHighestRecord, deductions));
   if (highest <= 0) return true;
   draw_header(w2_screen::kSuiCodes);
   paint_screen(w2_screen::kSuiCodes);
@@ -273,12 +272,12 @@ Step choose_output() {
                     : s.receivables_link ? Step::Allocation
                                          : before_allocation();
   if (load_report_formats() != 0) {
-    s.position = kFirstFieldBack;
+    s.position = kPositionLast;
     return back;
   }
   if (select_output() == kBackedOut) {
     release_report_formats();
-    s.position = kFirstFieldBack;
+    s.position = kPositionLast;
     return back;
   }
   return Step::Alignment;

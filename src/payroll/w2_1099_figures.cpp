@@ -3,6 +3,7 @@
 // the allocation of receipts from the receivables module.
 #include <cstring>
 
+#include "datafiles/field_number.h"
 #include "datafiles/record_file.h"
 #include "datafiles/key_index.h"
 #include "datafiles/key_run.h"
@@ -25,22 +26,21 @@ int32_t read_chain_limit(int16_t handle) {
   int32_t control = 0;
   record_io(kControlRecordType, &control, handle, kModeGet);
   const int32_t highest =
-      static_cast<int32_t>(field_number(kControlRecordType, kHighestRecord, handle));
+      static_cast<int32_t>(field_number_or_zero(kControlRecordType, kHighestRecord, handle));
   return highest > 0 ? highest : 1;
 }
 
-// Whether a code record holds a code, as the run's snapshot has it.
-bool code_in_use(int32_t code, int16_t handle) {
-  return code > 0 && snapshot_in_use(code, handle, KeptFor::kReport) == record_status::kRecordInUse;
+// Reads record `code` of a file the run keeps (a code file, the
+// receivables) into its buffer when it holds data, as the run's snapshot
+// has it; false for no record (code 0), a free one or a failed read.
+bool read_code_in_use(int32_t code, int16_t handle) {
+  return code > 0 &&
+         snapshot_read_in_use(code, handle, KeptFor::kReport) == record_status::kRecordInUse;
 }
 
 // A code record: read when in use, otherwise the cleared record.
 void read_code(int32_t code, int16_t handle) {
-  if (code > 0 &&
-      snapshot_read_in_use(code, handle, KeptFor::kReport) == record_status::kRecordInUse) {
-    return;
-  }
-  clear_fields(kData, handle);
+  if (!read_code_in_use(code, handle)) clear_fields(kData, handle);
 }
 
 int list1_entry(int16_t code) {
@@ -79,10 +79,10 @@ void walk_chain(int16_t file, uint16_t first, Visit visit) {
   const int16_t handle = w2_file(file);
   const int32_t limit =
       file == w2_files::kEmployeeDeductions ? s.deduction_chain_limit : s.earnings_chain_limit;
-  int32_t record = static_cast<int32_t>(field_number(kData, first, employee_file()));
+  int32_t record = static_cast<int32_t>(field_number_or_zero(kData, first, employee_file()));
   for (int32_t steps = 0; record > 0 && steps < limit; ++steps) {
     if (snapshot_read(record, handle, KeptFor::kEmployee) != 0) return;
-    const int32_t next = static_cast<int32_t>(field_number(kData, kNextRecord, handle));
+    const int32_t next = static_cast<int32_t>(field_number_or_zero(kData, kNextRecord, handle));
     if (!visit(handle)) return;
     record = next;
   }
@@ -96,14 +96,14 @@ void count_listed_deductions(int* untaxed, int* withheld) {
   const int16_t deductions = w2_file(w2_files::kDeductionCodes);
   int16_t exempt_codes[kLastExemptCode - kFirstExemptCode + 1] = {};
   for (uint16_t f = kFirstExemptCode; f <= kLastExemptCode; ++f) {
-    exempt_codes[f - kFirstExemptCode] = static_cast<int16_t>(field_number(kData, f, codes));
+    exempt_codes[f - kFirstExemptCode] =
+        static_cast<int16_t>(field_number_or_zero(kData, f, codes));
   }
   *untaxed = 0;
   *withheld = 0;
   for (int16_t deduction : exempt_codes) {
-    if (!code_in_use(deduction, deductions)) continue;
-    read_code(deduction, deductions);
-    const double type = field_number(kData, kDeductionType, deductions);
+    if (!read_code_in_use(deduction, deductions)) continue;
+    const double type = field_number_or_zero(kData, kDeductionType, deductions);
     if (type == deduction_type::kSocialSecurity) {
       ++*untaxed;
     } else if (type == deduction_type::kFederalWithheld) {
@@ -134,13 +134,13 @@ void earnings_pass() {
   FormAmounts& a = s.amounts;
   const int16_t codes = w2_file(w2_files::kEarningsCodes);
   walk_chain(w2_files::kEmployeeEarnings, kFirstEarnings, [&](int16_t handle) {
-    const double amount = field_number(kData, kEarningsYear, handle);
-    const int16_t code = static_cast<int16_t>(field_number(kData, kEarningsCode, handle));
+    const double amount = field_number_or_zero(kData, kEarningsYear, handle);
+    const int16_t code = static_cast<int16_t>(field_number_or_zero(kData, kEarningsCode, handle));
     read_code(code, codes);
-    if (matches(field_number(kData, kStateCode, codes), s.state_number)) {
+    if (matches(field_number_or_zero(kData, kStateCode, codes), s.state_number)) {
       a.box[w2_form::kStateWages] += amount;
     }
-    if (matches(field_number(kData, kLocalCode, codes), s.local_number)) {
+    if (matches(field_number_or_zero(kData, kLocalCode, codes), s.local_number)) {
       a.box[w2_form::kLocalWages] += amount;
     }
     a.box[w2_form::kWages] += amount;
@@ -196,12 +196,12 @@ void deduction_pass() {
   const bool labels = s.labels[0] == 'Y';
   const int16_t codes = w2_file(w2_files::kDeductionCodes);
   walk_chain(w2_files::kEmployeeDeductions, kFirstDeduction, [&](int16_t handle) {
-    const double amount = field_number(kData, kDeductionYear, handle);
-    const int16_t code = static_cast<int16_t>(field_number(kData, kDeductionCode, handle));
+    const double amount = field_number_or_zero(kData, kDeductionYear, handle);
+    const int16_t code = static_cast<int16_t>(field_number_or_zero(kData, kDeductionCode, handle));
     read_code(code, codes);
-    const double type = field_number(kData, kDeductionType, codes);
-    const double state_code = field_number(kData, kStateCode, codes);
-    const double local_code = field_number(kData, kLocalCode, codes);
+    const double type = field_number_or_zero(kData, kDeductionType, codes);
+    const double state_code = field_number_or_zero(kData, kStateCode, codes);
+    const double local_code = field_number_or_zero(kData, kLocalCode, codes);
     if (labels) {
       if (type != deduction_type::kUnemployment) return true;
       if (in_code_list(kSuiList, code)) s.sui_listed = true;
@@ -246,8 +246,8 @@ void deduction_pass() {
 // local number?
 bool carries_codes(int16_t handle) {
   const W2State& s = w2_state();
-  return matches(field_number(kData, kStateCode, handle), s.state_number) ||
-         matches(field_number(kData, kLocalCode, handle), s.local_number);
+  return matches(field_number_or_zero(kData, kStateCode, handle), s.state_number) ||
+         matches(field_number_or_zero(kData, kLocalCode, handle), s.local_number);
 }
 
 // Whether a chained record of the employee names a code (in use) that
@@ -255,11 +255,8 @@ bool carries_codes(int16_t handle) {
 bool chain_carries_codes(int16_t file, uint16_t first, uint16_t code_field, int16_t codes) {
   bool found = false;
   walk_chain(file, first, [&](int16_t handle) {
-    const int32_t code = static_cast<int32_t>(field_number(kData, code_field, handle));
-    if (code > 0 &&
-        snapshot_read_in_use(code, codes, KeptFor::kReport) == record_status::kRecordInUse) {
-      found = carries_codes(codes);
-    }
+    const int32_t code = static_cast<int32_t>(field_number_or_zero(kData, code_field, handle));
+    if (read_code_in_use(code, codes)) found = carries_codes(codes);
     return !found;
   });
   return found;
@@ -278,24 +275,20 @@ bool has_state_or_local_items() {
 int32_t receivables_record() {
   const W2State& s = w2_state();
   const int32_t record =
-      static_cast<int32_t>(field_number(kData, kReceivablesRecord, employee_file()));
-  if (record <= 0 || snapshot_read_in_use(record, s.receivables_handle, KeptFor::kReport) !=
-                         record_status::kRecordInUse) {
-    return 0;
-  }
-  return record;
+      static_cast<int32_t>(field_number_or_zero(kData, kReceivablesRecord, employee_file()));
+  return read_code_in_use(record, s.receivables_handle) ? record : 0;
 }
 
 double employee_allocation() {
   const W2State& s = w2_state();
   if (!s.receivables_link) {
-    return s.form == kFormW2 ? field_number(kData, kAllocationYear, employee_file()) : 0.0;
+    return s.form == kFormW2 ? field_number_or_zero(kData, kAllocationYear, employee_file()) : 0.0;
   }
   if (s.form != kFormW2) return 0.0;
   if (s.total_supplementary > s.allocation_base || s.total_receipts == 0.0) return 0.0;
   if (receivables_record() == 0) return 0.0;
-  const double receipts = field_number(kData, kReceiptsYear, s.receivables_handle);
-  const double supplementary = field_number(kData, kSupplementaryYear, employee_file());
+  const double receipts = field_number_or_zero(kData, kReceiptsYear, s.receivables_handle);
+  const double supplementary = field_number_or_zero(kData, kSupplementaryYear, employee_file());
   if (supplementary >= receipts * s.percent / 100.0) return 0.0;
   return receipts / s.total_receipts * s.allocation_base - supplementary;
 }
@@ -357,8 +350,8 @@ void start_allocation(int16_t index_handle) {
     // The employees lie in about key order: the pass reads them in runs.
     if (snapshot_read_pass(record, employees) != 0) continue;
     if (receivables_record() == 0) continue;
-    s.total_receipts += field_number(kData, kReceiptsYear, s.receivables_handle);
-    s.total_supplementary += field_number(kData, kSupplementaryYear, employees);
+    s.total_receipts += field_number_or_zero(kData, kReceiptsYear, s.receivables_handle);
+    s.total_supplementary += field_number_or_zero(kData, kSupplementaryYear, employees);
   }
   s.allocation_base = s.percent / 100.0 * s.total_receipts;
 }
