@@ -4,10 +4,8 @@
 // handles of their own.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include "datafile_fixture.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "file_size_limit.h"
 #include "forms/messages.h"
 #include "other_station.h"
 #include "system/os_call_count.h"
@@ -465,7 +464,8 @@ TEST(RecordIoFailedWrite, MarksTheIndexDamagedReturnsTheCodeAndReleasesEveryLock
     kRecordLeft = 8,
     kLockLeft = 16,
     kNoMessage = 32,
-    kSetUp = 64,
+    // with_file_size_limit answers 90 (no limit set) or 100 (the child
+    // died) above these flags.
   };
   struct Case {
     const char* name;
@@ -493,12 +493,8 @@ TEST(RecordIoFailedWrite, MarksTheIndexDamagedReturnsTheCodeAndReleasesEveryLock
     } else {
       files.set_field(data, 1, "E2");
     }
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const int code = with_file_size_limit(256, [&] {
       int failures = 0;
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{256, 256};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(kSetUp);
       const int16_t result = record_io(kDataRecordType, &record, data, c.mode);
       if (result != c.result) failures |= kWrongResult;
       if (files.read_index_header(secondary).damage_mark != kIndexDamaged) failures |= kNotMarked;
@@ -517,12 +513,9 @@ TEST(RecordIoFailedWrite, MarksTheIndexDamagedReturnsTheCodeAndReleasesEveryLock
       if (sys_lock(0, kRecordLength, other_data) != 0) failures |= kLockLeft;
       if (sys_lock(1, kRecordLength, other_data) != 0) failures |= kLockLeft;
       if (sys_lock(0, 256, other_index) != 0) failures |= kLockLeft;
-      _exit(failures);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+      return failures;
+    });
+    EXPECT_EQ(code, 0);
   }
 }
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,13 +18,6 @@ namespace {
 
 const std::string kGroupExecutable = std::string(QX_BIN_DIR) + "/QXPR0902.EXE";
 const std::string kLauncher = std::string(QX_BIN_DIR) + "/QXALLC.EXE";
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_script(const std::string& path, const std::string& text) {
   std::ofstream(path) << text;
@@ -91,7 +83,7 @@ TEST(DispatchTest, ProgramsOfOtherExecutablesGoToTheLauncher) {
     PtyDriver driver;
     ASSERT_TRUE(driver.start(kGroupExecutable, c.args, {"APROGS=" + progs.path()}));
     EXPECT_EQ(driver.wait_exit(), 0);
-    EXPECT_EQ(contents(cwd.file("launched.txt")),
+    EXPECT_EQ(file_contents(cwd.file("launched.txt")),
               std::string("QXALLC.EXE\n") + c.executable + "\n" + c.program + "\n")
         << c.executable;
   }
@@ -104,7 +96,7 @@ TEST(DispatchTest, TheLauncherIsLookedForInAprogsNext) {
   PtyDriver driver;
   ASSERT_TRUE(driver.start(kGroupExecutable, {"QXPR0002.OVR"}, {"APROGS=" + progs.path()}));
   EXPECT_EQ(driver.wait_exit(), 0);
-  EXPECT_EQ(contents(cwd.file("launched.txt")),
+  EXPECT_EQ(file_contents(cwd.file("launched.txt")),
             progs.file("QXALLC.EXE") + "\nQXPR0002.EXE\nQXPR0002.OVR\n");
 }
 
@@ -161,9 +153,9 @@ TEST(DispatchTest, ATerminateSignalEndsInOrderWithTheTerminalRestored) {
   ASSERT_TRUE(driver.wait_for_text("SIGNAL 15 CAUGHT!"));
   ASSERT_TRUE(driver.wait_for_text("finished"));
   EXPECT_EQ(driver.wait_exit(), 0);
-  EXPECT_EQ(contents(cwd.file("status.txt")), "status=255\n");
-  EXPECT_FALSE(contents(cwd.file("before.txt")).empty());
-  EXPECT_EQ(contents(cwd.file("after.txt")), contents(cwd.file("before.txt")));
+  EXPECT_EQ(file_contents(cwd.file("status.txt")), "status=255\n");
+  EXPECT_FALSE(file_contents(cwd.file("before.txt")).empty());
+  EXPECT_EQ(file_contents(cwd.file("after.txt")), file_contents(cwd.file("before.txt")));
 }
 
 TEST(LauncherTest, RunsAnInstalledExecutableFromAprogs) {

@@ -6,8 +6,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "temp_dir.h"
@@ -23,13 +21,6 @@ struct Finished {
   std::string err;
 };
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs the executable from an empty directory with only the environment
 // given and standard input that is no terminal.
 Finished run(const TempDir& dir, const std::string& environment, const std::string& executable,
@@ -40,8 +31,8 @@ Finished run(const TempDir& dir, const std::string& environment, const std::stri
   const int status = std::system(line.c_str());
   Finished finished;
   finished.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  finished.out = contents(dir.file("out.txt"));
-  finished.err = contents(dir.file("err.txt"));
+  finished.out = file_contents(dir.file("out.txt"));
+  finished.err = file_contents(dir.file("err.txt"));
   return finished;
 }
 

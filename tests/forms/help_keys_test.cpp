@@ -30,6 +30,7 @@
 #include "forms/prompts.h"
 #include "forms/screen_formats.h"
 #include "program_state.h"
+#include "scoped_variable.h"
 #include "source_compilers.h"
 #include "source_document.h"
 #include "station_fixture.h"
@@ -100,7 +101,6 @@ class HelpKeysTest : public ::testing::Test {
       ASSERT_TRUE(compile(reader, target)) << stem;
     }
     ASSERT_TRUE(problems.empty());
-    setenv("AFILES", dir_.path().c_str(), 1);
     unsetenv("AHELP");
     start_test_program("QXPR", "02.00", 22);
     screen_state().recording = 1;
@@ -110,7 +110,6 @@ class HelpKeysTest : public ::testing::Test {
     EXPECT_EQ(terminal_.keys_left(), 0u) << "keys were scripted that were never read";
     EXPECT_EQ(terminal_.waits_past_end(), 0);
     EXPECT_EQ(screen_state().window_level, 0) << "a window was left open";
-    unsetenv("AFILES");
     program_identity() = ProgramIdentity{};
     message_state() = MessageState{};
     heap_reset();
@@ -137,6 +136,8 @@ class HelpKeysTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  // The message and help files are looked for in dir_ while the test runs.
+  ScopedVariable afiles_{"AFILES", dir_.path()};
   StationFixture station_;
   ClerkTerminal terminal_;
 };

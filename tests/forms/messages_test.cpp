@@ -19,6 +19,7 @@
 #include "help_file_writer.h"
 #include "message_file_writer.h"
 #include "program_state.h"
+#include "scoped_variable.h"
 #include "station_fixture.h"
 #include "system/heap.h"
 #include "system/os_call_count.h"
@@ -61,7 +62,6 @@ class MessagesTest : public ::testing::Test {
       record[offset] = kCorner;
     }
     screen_state().recording = 1;
-    setenv("AFILES", dir_.path().c_str(), 1);
     unsetenv("AHELP");
     start_test_program("QXPR", "1.00", 22);
     write_messages(standard_messages());
@@ -69,7 +69,6 @@ class MessagesTest : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(terminal_.keys_left(), 0u) << "keys were scripted that were never read";
     EXPECT_EQ(terminal_.waits_past_end(), 0);
-    unsetenv("AFILES");
     unsetenv("AHELP");
     message_cache() = MessageCache{};
     message_state() = MessageState{};
@@ -99,6 +98,8 @@ class MessagesTest : public ::testing::Test {
   static std::string line_of(const std::string& rest) { return "QXPR22: 1.00:" + rest; }
 
   TempDir dir_;
+  // The message and help files are looked for in dir_ while the test runs.
+  ScopedVariable afiles_{"AFILES", dir_.path()};
   StationFixture station_;
   OperatorTerminal terminal_;
 };

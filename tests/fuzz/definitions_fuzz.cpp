@@ -17,7 +17,6 @@
 #include <sys/stat.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,8 +29,8 @@
 #include "path_table_writer.h"
 #include "record_file_writer.h"
 #include "system/bytes.h"
-#include "system/process_context.h"
 #include "system/sys_call.h"
+#include "test_identity.h"
 
 namespace {
 
@@ -106,10 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   kit_prepare_process();
   set_terminal_number(static_cast<int16_t>(terminal % 32));
-  ProgramIdentity& identity = program_identity();
-  identity = ProgramIdentity{};
-  std::strcpy(identity.module_code, "QXPR");
-  std::strcpy(identity.company_code, "01");
+  set_test_identity("QXPR", "01", "", 0);
 
   int16_t handles[3] = {-1, -1, -1};
   FileListEntry list[4] = {};

@@ -23,13 +23,12 @@
 #include <vector>
 
 #include "forms/help.h"
-#include "forms/key_table.h"
 #include "forms/message_cache.h"
 #include "forms/messages.h"
-#include "forms/messages_internal.h"
 #include "forms/screen_formats.h"
 #include "forms/windows.h"
 #include "fuzz_operator.h"
+#include "program_state.h"
 #include "station_fixture.h"
 #include "system/bytes.h"
 #include "system/heap.h"
@@ -185,15 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OperatorTerminal terminal;
   install_terminal_device(&terminal);
   start_screen_recording();
-  ProgramIdentity& id = program_identity();
-  id = ProgramIdentity{};
-  std::snprintf(id.module_code, sizeof id.module_code, "QXPR");
-  std::snprintf(id.version, sizeof id.version, "1.00");
-  heap_reset();
+  start_test_program("QXPR", "1.00", 0);
   mark_format_blocks_empty();
-  message_state() = MessageState{};
-  message_cache() = MessageCache{};
-  reset_key_decoder();
   // No message file unless the input is one: messages then take the
   // "refer to manual" path with its wait.
   std::remove(directory().file(kMessageFileName).c_str());

@@ -84,7 +84,7 @@ void copy_sources(const std::string& directory, const std::string& file, const s
   fs::create_directories(directory);
   for (const auto& entry : fs::directory_iterator(QX_DATA_DIR)) {
     if (entry.path().extension() != ".toml") continue;
-    std::string text = read_text(entry.path().string());
+    std::string text = file_contents(entry.path().string());
     if (entry.path().filename() == file) {
       const size_t at = text.find(from);
       ASSERT_NE(at, std::string::npos) << from;

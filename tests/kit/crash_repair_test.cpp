@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -26,6 +25,7 @@
 #include "kit_rebuild.h"
 #include "module_fixture.h"
 #include "system/fault_hook.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -101,11 +101,6 @@ std::vector<Operation> operations() {
   };
 }
 
-std::string file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 void put_file_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
@@ -119,7 +114,7 @@ struct Snapshot {
 
 Snapshot snapshot(const ModuleFixture& module) {
   Snapshot shot;
-  for (int i = 0; i < 3; ++i) shot.files[i] = file_bytes(module.data_path(i + 1));
+  for (int i = 0; i < 3; ++i) shot.files[i] = file_contents(module.data_path(i + 1));
   return shot;
 }
 

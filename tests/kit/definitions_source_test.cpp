@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
@@ -29,13 +28,6 @@ namespace {
 
 constexpr const char* kSources[] = {"UTPATHTB.toml", "QXPR01FR.toml", "QXGL01FR.toml",
                                     "QXAR01FR.toml"};
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Builds the real path table and definitions sources (no others) into
 // installation; the build's problems, one to a line.
@@ -180,7 +172,7 @@ TEST(DefinitionsSource, BuildingTwiceGivesTheSameBytes) {
     if (!entry.is_regular_file()) continue;
     const std::string relative = fs::relative(entry.path(), dir.file("one")).string();
     if (relative == "UTPATHTB.DAT") continue;  // names its own installation directory
-    EXPECT_EQ(read_bytes(entry.path().string()), read_bytes(dir.file("two/") + relative)) << relative;
+    EXPECT_EQ(file_contents(entry.path().string()), file_contents(dir.file("two/") + relative)) << relative;
     ++files;
   }
   EXPECT_GT(files, 3u);

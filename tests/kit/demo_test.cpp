@@ -305,7 +305,7 @@ TEST(DemoSources, MistakesAreReportedOnTheirLineAndNothingIsMade) {
     const std::string sources = dir.file("data/");
     fs::copy(QX_DATA_DIR, sources, fs::copy_options::recursive);
     const std::string path = sources + "demo/" + c.file;
-    std::string text = read_text(path);
+    std::string text = file_contents(path);
     const size_t at = text.find(c.from);
     ASSERT_NE(at, std::string::npos);
     const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kEmployees = 1;
-
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -108,7 +100,7 @@ void expect_sound(const std::string& directory) {
 std::string employee_files(const std::string& directory) {
   std::string bytes;
   for (const char* name : {"QXPR0101.DAT", "QXPR0102.DAT", "QXPR0103.DAT", "QXPR0104.DAT"}) {
-    bytes += contents(directory + "data/" + name);
+    bytes += file_contents(directory + "data/" + name);
   }
   return bytes;
 }
@@ -472,7 +464,7 @@ TEST_F(ExportImport, DefinitionsBuiltFromAnotherSourceAreRefused) {
   for (const fs::directory_entry& entry : fs::directory_iterator(QX_DATA_DIR)) {
     if (entry.path().extension() == ".toml") fs::copy(entry.path(), sources + entry.path().filename().string());
   }
-  std::string dictionary = contents(sources + "QXPR01FR.toml");
+  std::string dictionary = file_contents(sources + "QXPR01FR.toml");
   const std::string field = "name = \"w2_printed\", type = \"T\"";
   ASSERT_NE(dictionary.find(field), std::string::npos);
   dictionary.replace(dictionary.find(field), field.size(), "name = \"w2_printed\", type = \"Y\"");
@@ -512,16 +504,16 @@ TEST_F(ExportImport, TheKitCommandsWriteAndReadFiles) {
     const std::string line = kit + " " + arguments + " >" + dir_.file("out.txt") + " 2>" +
                              dir_.file("err.txt");
     const int status = std::system(line.c_str());
-    *err = contents(dir_.file("err.txt"));
+    *err = file_contents(dir_.file("err.txt"));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   std::string err;
   const std::string out = dir_.file("employees.csv");
   EXPECT_EQ(run("export " + demo + " QXPR 01 1 --out " + out, &err), 0) << err;
-  EXPECT_EQ(contents(dir_.file("out.txt")).rfind("QXPR0101.DAT: 25 records written to ", 0), 0u);
+  EXPECT_EQ(file_contents(dir_.file("out.txt")).rfind("QXPR0101.DAT: 25 records written to ", 0), 0u);
   EXPECT_EQ(run("import " + copy + " QXPR 01 1 " + out, &err), 0) << err;
   EXPECT_EQ(run("export " + copy + " QXPR 01 1", &err), 0) << err;
-  EXPECT_EQ(contents(dir_.file("out.txt")), contents(out));
+  EXPECT_EQ(file_contents(dir_.file("out.txt")), file_contents(out));
 
   write_file(dir_.file("bad.csv"), "employee_number,hire_date\r\n9,2026-02-30\r\n");
   EXPECT_EQ(run("import " + copy + " QXPR 01 1 " + dir_.file("bad.csv"), &err), 1);

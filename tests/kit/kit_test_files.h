@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "record_file_writer.h"
 #include "system/bytes.h"
 #include "system/sys_call.h"
+#include "temp_dir.h"
 
 struct CommandRun {
   int exit_code = -1;
@@ -94,17 +94,10 @@ inline uint16_t write_number_index(const std::string& path, const std::vector<ui
   return shape.node_length;
 }
 
-// A whole file written from, or read into, a string of bytes.
+// A whole file written from a string of bytes (file_contents reads one).
 inline void write_text(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-}
-
-inline std::string read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // Every file under directory with its bytes, by path relative to it.
@@ -112,7 +105,7 @@ inline std::map<std::string, std::string> file_tree(const std::string& directory
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
     if (!entry.is_regular_file()) continue;
-    files[std::filesystem::relative(entry.path(), directory).string()] = read_text(entry.path().string());
+    files[std::filesystem::relative(entry.path(), directory).string()] = file_contents(entry.path().string());
   }
   return files;
 }

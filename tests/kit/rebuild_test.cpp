@@ -4,10 +4,6 @@
 #include "kit_rebuild.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -15,6 +11,7 @@
 #include "datafiles/definitions.h"
 #include "datafiles/key_index.h"
 #include "datafiles/record_file.h"
+#include "file_size_limit.h"
 #include "forms/messages.h"
 #include "kit_check.h"
 #include "kit_check_keys.h"
@@ -91,23 +88,15 @@ void failed_insert_in_child(ModuleFixture& module) {
   int32_t r = 2;
   ASSERT_EQ(record_io(2, &r, module.data, 'G'), 0);
   ASSERT_EQ(store_field(2, 2, "ZZTOP", module.data), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{kFileSizeLimit, kFileSizeLimit};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+  const int code = with_file_size_limit(kFileSizeLimit, [&module, &r] {
     set_message_pending(true);  // no message windows in the child
     const int16_t result = record_io(2, &r, module.data, 'p');
     uint8_t header[index_header::kSize];
     const bool marked = sys_read(header, 0, index_header::kSize, module.secondary) == 0 &&
                         header[index_header::kDamageMark] == 'Y';
-    _exit(result == 0 && marked ? 0 : 91);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+    return result == 0 && marked ? 0 : 91;
+  });
+  ASSERT_EQ(code, 0);
 }
 
 TEST(RebuildTest, DamagedIndexIsFoundRebuiltAndSoundAgain) {

@@ -15,6 +15,7 @@
 #include "kit_synth.h"
 #include "kit_test_files.h"
 #include "payroll_fixture.h"
+#include "scoped_variable.h"
 #include "system/bytes.h"
 #include "system/sys_call.h"
 #include "temp_dir.h"
@@ -52,10 +53,9 @@ TEST(Synth, EveryEmployeeHasTenEarningsAndTenDeductions) {
   const CommandRun check = run_command(kit_check_installation_command, {installation});
   EXPECT_EQ(check.exit_code, kKitExitOk) << check.out << check.err;
 
-  const char* saved = std::getenv("AUSER");
-  const std::string saved_value = saved != nullptr ? saved : "";
-  setenv("AUSER", installation.c_str(), 1);
   {
+    // AUSER comes back as it was even when an assertion ends the test.
+    ScopedVariable auser("AUSER", installation);
     PayrollFile employees(1);
     PayrollFile deductions(16);
     PayrollFile earnings(17);
@@ -77,11 +77,6 @@ TEST(Synth, EveryEmployeeHasTenEarningsAndTenDeductions) {
         EXPECT_EQ(links, 10) << "employee " << r << ", chain from field " << first;
       }
     }
-  }
-  if (saved != nullptr) {
-    setenv("AUSER", saved_value.c_str(), 1);
-  } else {
-    unsetenv("AUSER");
   }
   kit_prepare_process();
 }

@@ -4,11 +4,10 @@
 // entries printed.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "employee_history_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -16,13 +15,6 @@ const std::string kUp = xterm_keys::kUp;
 
 // Entries for employee E1, then back out to the menu.
 const std::string kAddEntries = "A\rE1\r" "01/02/95\rHired\rY\r" "06/01/95\rRaise\rY\r" + kUp + kUp;
-
-std::string file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(EmployeeHistoryPrint, BackingOutGoesToTheStepBefore) {
   struct Case {
@@ -48,7 +40,7 @@ TEST(EmployeeHistoryPrint, BackingOutGoesToTheStepBefore) {
     const std::string out = fx.payroll.directory() + "hist.txt";
     fx.vt().type(kAddEntries + c.dialog + "F\r" + out + "\r" + "Q\r");
     EXPECT_EQ(fx.run(), fx.module_menu());
-    const std::string printed = file_text(fx.payroll.directory() + "HIST.TXT");
+    const std::string printed = file_contents(fx.payroll.directory() + "HIST.TXT");
     EXPECT_NE(printed.find("Page"), std::string::npos);
     EXPECT_EQ(printed.find("Hired") != std::string::npos, c.hired);
     EXPECT_EQ(printed.find("Raise") != std::string::npos, c.raise);

@@ -7,7 +7,6 @@
 #include "payroll/report_snapshot.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +15,7 @@
 
 #include "datafile_fixture.h"
 #include "datafiles/record_file.h"
+#include "other_station.h"
 #include "system/os_call_count.h"
 #include "system/sys_call.h"
 
@@ -44,40 +44,23 @@ std::string padded(const std::string& text) {
 // What record r holds after write_numbered.
 std::string numbered(int32_t r) { return padded("R" + std::to_string(r)); }
 
-// Another station holds record for a while, writes text into it and lets
-// it go; the returned pid is to be waited for.
-pid_t hold_and_change(const std::string& path, int32_t record, const std::string& text) {
-  int ready[2];
-  if (pipe(ready) != 0) return -1;
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    std::string name = path;
-    int16_t own = -1;
-    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
-    if (sys_lock(record, kRecordLength, own) != 0) _exit(2);
-    const char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(3);
+// The steps of another station that holds record (step 1), then, after a
+// while, writes text into it and lets it go (step 2).
+std::function<int(int)> hold_and_change(const std::string& path, int32_t record,
+                                        const std::string& text) {
+  return [path, record, text, own = int16_t{-1}](int step) mutable -> int {
+    if (step == 1) {
+      std::string name = path;
+      if (sys_open(name.data(), kOpenShared, &own) != 0) return 1;
+      return sys_lock(record, kRecordLength, own) != 0 ? 2 : 0;
+    }
     usleep(300 * 1000);
     std::string bytes = text;
     bytes.resize(kRecordLength, ' ');
-    if (sys_write(bytes.data(), record, kRecordLength, own) != 0) _exit(4);
+    if (sys_write(bytes.data(), record, kRecordLength, own) != 0) return 4;
     sys_unlock(record, kRecordLength, own);
-    _exit(0);
-  }
-  close(ready[1]);
-  char byte = 0;
-  const bool held = read(ready[0], &byte, 1) == 1;
-  close(ready[0]);
-  return held ? pid : -1;
-}
-
-// Another station, a child process, ended by itself with exit code 0.
-void expect_ended_well(pid_t pid) {
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return 0;
+  };
 }
 
 class ReportSnapshotTest : public ::testing::Test {
@@ -190,11 +173,12 @@ TEST_F(ReportSnapshotTest, TheFirstReadWaitsForAnotherStationsLock) {
   write_on_disk(6, "BEFORE");
   // The other station holds the record a while and changes it before it
   // lets it go.
-  const pid_t pid = hold_and_change(files_.path_of("QXPR", "01", 5), 6, "AFTER");
-  ASSERT_GT(pid, 0);
+  OtherStation other(hold_and_change(files_.path_of("QXPR", "01", 5), 6, "AFTER"));
+  ASSERT_EQ(other.next(), 0);  // it holds record 6
+  other.go();                  // and lets it go after a while, changed
   ASSERT_EQ(snapshot_read(6, handle, KeptFor::kReport), 0);
   EXPECT_EQ(text_read(handle), "AFTER     ");
-  expect_ended_well(pid);
+  EXPECT_EQ(other.result(), 0);
 
   // Kept, the record no longer waits for a lock taken after the read.
   ASSERT_EQ(sys_lock(6, kRecordLength, other_), 0);
@@ -244,51 +228,36 @@ TEST_F(ReportSnapshotTest, ARecordHeldInTheMiddleOfARunIsWaitedForAlone) {
   const int16_t handle = open(1, 40);
   write_numbered(40);
   const std::string path = files_.path_of("QXPR", "01", 5);
-  int ready[2];
-  int go[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(go), 0);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(ready[0]);
-    close(go[1]);
-    std::string name = path;
-    int16_t own = -1;
-    if (sys_open(name.data(), kOpenShared, &own) != 0) _exit(1);
-    if (sys_lock(15, kRecordLength, own) != 0) _exit(2);
-    char byte = 1;
-    if (write(ready[1], &byte, 1) != 1) _exit(3);
-    // Holds record 15 until the parent has read the records before it,
-    // then a while longer, and changes 15 and 16 before it lets go.
-    if (read(go[0], &byte, 1) != 1) _exit(4);
+  // Holds record 15 until this station has read the records before it,
+  // then a while longer, and changes 15 and 16 before it lets go.
+  OtherStation other([&path, own = int16_t{-1}](int step) mutable -> int {
+    if (step == 1) {
+      std::string name = path;
+      if (sys_open(name.data(), kOpenShared, &own) != 0) return 1;
+      return sys_lock(15, kRecordLength, own) != 0 ? 2 : 0;
+    }
     usleep(300 * 1000);
     for (int32_t r : {15, 16}) {
       std::string bytes = "AFTER" + std::to_string(r);
       bytes.resize(kRecordLength, ' ');
-      if (sys_write(bytes.data(), r, kRecordLength, own) != 0) _exit(5);
+      if (sys_write(bytes.data(), r, kRecordLength, own) != 0) return 5;
     }
     sys_unlock(15, kRecordLength, own);
-    _exit(0);
-  }
-  close(ready[1]);
-  close(go[0]);
-  char byte = 0;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
-  close(ready[0]);
+    return 0;
+  });
+  ASSERT_EQ(other.next(), 0);
 
   for (int32_t r = 11; r <= 14; ++r) {
     ASSERT_EQ(snapshot_read(r, handle, KeptFor::kEmployee), 0);
     EXPECT_EQ(text_read(handle), numbered(r));
   }
   // Record 15 is still held: the get waits until the station lets it go.
-  ASSERT_EQ(write(go[1], &byte, 1), 1);
-  close(go[1]);
+  other.go();
   ASSERT_EQ(snapshot_read(15, handle, KeptFor::kEmployee), 0);
   EXPECT_EQ(text_read(handle), "AFTER15   ");
   ASSERT_EQ(snapshot_read(16, handle, KeptFor::kEmployee), 0);
   EXPECT_EQ(text_read(handle), "AFTER16   ");
-  expect_ended_well(pid);
+  EXPECT_EQ(other.result(), 0);
 }
 
 // A record another station holds after the chain's end is none of the
@@ -403,15 +372,16 @@ TEST_F(ReportSnapshotTest, APassReadsRunsAndLeavesWhatAGetLeaves) {
 TEST_F(ReportSnapshotTest, APassWaitsForARecordAnotherStationHolds) {
   const int16_t handle = open(1, 20);
   write_numbered(20);
-  const pid_t pid = hold_and_change(files_.path_of("QXPR", "01", 5), 6, "AFTER");
-  ASSERT_GT(pid, 0);
+  OtherStation other(hold_and_change(files_.path_of("QXPR", "01", 5), 6, "AFTER"));
+  ASSERT_EQ(other.next(), 0);  // it holds record 6
+  other.go();                  // and lets it go after a while, changed
   ASSERT_EQ(snapshot_read_pass(5, handle), 0);
   EXPECT_EQ(text_read(handle), padded("R5"));
   ASSERT_EQ(snapshot_read_pass(6, handle), 0);
   EXPECT_EQ(text_read(handle), padded("AFTER"));
   ASSERT_EQ(snapshot_read_pass(7, handle), 0);
   EXPECT_EQ(text_read(handle), padded("R7"));
-  expect_ended_well(pid);
+  EXPECT_EQ(other.result(), 0);
 }
 
 // Records taken out of order (employees by name) are read one at a time,

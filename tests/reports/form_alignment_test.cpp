@@ -14,6 +14,7 @@
 #include "report_formats_writer.h"
 #include "system/printers.h"
 #include "system/printers_internal.h"
+#include "virtual_terminal.h"
 
 namespace {
 
@@ -44,12 +45,7 @@ const std::string kPattern = line("XXXXX  Box     XXXXX  Box") + line("  XXXX   
 
 // The operator types each answer after looking at the pattern: keys come
 // only to reads that wait, never to the print's look at the keyboard.
-class OperatorTerminal : public VirtualTerminal {
- public:
-  int read_byte(int timeout_ms) override {
-    return timeout_ms == 0 ? -1 : VirtualTerminal::read_byte(timeout_ms);
-  }
-};
+using OperatorTerminal = WaitingKeysTerminal;
 
 // Takes the printer away at the first Enter typed, so that it cannot be
 // opened again after the pattern.

@@ -2,16 +2,15 @@
 // the crash tests use to stand for it and for a station switched off.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "file_size_limit.h"
 #include "system/station_startup.h"
 #include "system/fault_hook.h"
 #include "system/file_size.h"
@@ -19,23 +18,6 @@
 #include "temp_dir.h"
 
 namespace {
-
-// Runs body in a child process whose files may not grow past limit bytes
-// (writes beyond it fail with EFBIG, as they fail with ENOSPC on a full
-// disk, after the part below the limit has been written). Returns the
-// child's exit code.
-int with_file_size_limit(rlim_t limit, const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit bound{limit, limit};
-    if (setrlimit(RLIMIT_FSIZE, &bound) != 0) _exit(90);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
 
 class DiskFullTest : public ::testing::Test {
  protected:
